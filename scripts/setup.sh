@@ -28,7 +28,7 @@ fi
 packages=(
   # native build and tests
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev libcjson-dev libstb-dev
+  libgtest-dev libgmock-dev libcjson-dev libstb-dev
   curl python3 python3-numpy python3-pil
   # Windows cross build and resources
   g++-mingw-w64-i686 binutils-mingw-w64-i686 icoutils dpkg-dev

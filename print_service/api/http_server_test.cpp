@@ -141,11 +141,11 @@ TEST_F(HttpServerTest, UnknownMethodGetsTheErrorPage) {
   RawConnection conn(port_);
   ASSERT_TRUE(conn.connected());
   conn.Send(Request("BREW", "/ovapi/GetPrinters"));
-  // The request line is refused before its headers are read, so the
-  // answer does not know the client asked to close.
+  // The request line is refused before its headers are read: what follows
+  // it cannot be read as a next request, so the connection ends.
   EXPECT_EQ(conn.ReadResponse(),
-            "HTTP/1.1 400 Bad Request\r\nContent-Length: 56\r\nContent-Type: text/html\r\n"
-            "Keep-Alive: timeout=5, max=5\r\n\r\n"
+            "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 56\r\n"
+            "Content-Type: text/html\r\n\r\n"
             "<p>Error Status: <span style='color:red;'>400</span></p>");
 }
 

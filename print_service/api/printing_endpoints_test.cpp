@@ -271,7 +271,8 @@ TEST_F(PrintingEndpointsTest, ABodyCutShortIsNeitherSavedNorPrinted) {
     testing::internal::CaptureStdout();
     const auto answer = ParseRaw(SendThenHangUp(port_, c.request));
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(answer.statusLine, "") << c.what << ": nobody is left to answer";
+    // The client shut down only its sending side: it still reads the answer.
+    EXPECT_EQ(answer.statusLine, "HTTP/1.1 400 Bad Request") << c.what;
     EXPECT_NE(log.find("PrintImage: the request body did not arrive whole; nothing printed.\n"), std::string::npos)
         << c.what << "\n" << log;
     EXPECT_EQ(log.find("start print"), std::string::npos) << c.what;
@@ -291,7 +292,7 @@ TEST_F(PrintingEndpointsTest, ABodyThatStallsIsRefusedAfterTheReadTimeout) {
   const std::string answer = conn.ReadResponse(5000);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\r\n" + kJsonHeaders.substr(0, kJsonHeaders.find("Connection")) +
-                        "Content-Length: 0\r\nKeep-Alive: timeout=5, max=5\r\n\r\n");
+                        "Connection: close\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(log.find("start print"), std::string::npos) << log;
   EXPECT_TRUE(standin::Jobs().empty());
 }
