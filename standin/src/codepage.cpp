@@ -113,17 +113,41 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int 
   return static_cast<int>(out.size());
 }
 
+// UTF-8 to text; false for bytes that are not well-formed UTF-8.
+static bool Utf8ToWide(const std::string& in, std::wstring& out) {
+  iconv_t cd = iconv_open("WCHAR_T", "UTF-8");
+  std::wstring buf(in.size() + 1, L'\0');
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  char* dst = reinterpret_cast<char*>(buf.data());
+  size_t dst_left = buf.size() * sizeof(wchar_t);
+  const bool ok = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1) && src_left == 0;
+  iconv_close(cd);
+  out.assign(buf.data(), buf.size() - dst_left / sizeof(wchar_t));
+  return ok;
+}
+
+// CP_UTF8 is read strictly: malformed bytes fail (as with
+// MB_ERR_INVALID_CHARS) whatever the flags.
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar) {
   STANDIN_ENTER("MultiByteToWideChar", 0);
   if (lpMultiByteStr == nullptr || cchWideChar < 0 || cbMultiByte == 0 || cbMultiByte < -1 ||
-      (CodePage != CP_ACP && CodePage != 936)) {
+      (CodePage != CP_ACP && CodePage != 936 && CodePage != CP_UTF8)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   std::string in = cbMultiByte == -1 ? std::string(lpMultiByteStr, std::strlen(lpMultiByteStr) + 1)
                                      : std::string(lpMultiByteStr, static_cast<size_t>(cbMultiByte));
-  std::wstring out = standin::AnsiToWide(in);
+  std::wstring out;
+  if (CodePage == CP_UTF8) {
+    if (!Utf8ToWide(in, out)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+  } else {
+    out = standin::AnsiToWide(in);
+  }
   if (cchWideChar == 0) return static_cast<int>(out.size());
   if (out.size() > static_cast<size_t>(cchWideChar)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -49,6 +49,11 @@ bool InstallOne(const std::string& entry) {
   q.attributes = attributes;
   q.caps.physicalWidth = dpi * 4;
   q.caps.physicalHeight = dpi * 6;
+  // Label printers (up to 306 dpi here) take rolls 118 mm wide and labels
+  // up to a metre long; the others, office paper up to A3.
+  const bool labelPrinter = dpi <= 306;
+  q.maxPaperWidth = labelPrinter ? 1180 : 2970;
+  q.maxPaperLength = labelPrinter ? 10000 : 4200;
   InstallQueue(q);
   return true;
 }

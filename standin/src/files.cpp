@@ -1,6 +1,7 @@
 // Directories and files on the mapped drive, and device files that stand
 // for attached USB printers. File handles are counted as HandleKind::File
-// and released by CloseHandle through the registered closer.
+// and released by CloseHandle through the registered closer. Handles of the
+// same file obey each other's share modes, as Windows makes them.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,8 +11,10 @@
 
 #include "standin/control.h"
 #include "standin/control_files.h"
+#include "standin/control_text.h"
 #include "standin/files.h"
 #include "standin/kernel.h"
+#include "files_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +32,9 @@ struct OpenFile {
   bool deviceRead = false;     // the one read of a device was made
   DWORD access = 0;
   long position = 0;
+  fs::path path;               // the file on this machine, for a file
+  DWORD share = 0;             // FILE_SHARE_* the opener allowed others
+  bool deleteOnClose = false;
 };
 
 struct Files {
@@ -42,13 +48,45 @@ Files& files() {
   return *f;
 }
 
+bool IsOpen(const Files& f, const fs::path& path) {
+  for (const auto& [h, of] : f.open)
+    if (of.file && of.path == path) return true;
+  return false;
+}
+
 void CloseFile(HANDLE h) {
   Files& f = files();
   std::lock_guard<std::mutex> lock(f.mutex);
   auto it = f.open.find(h);
   if (it == f.open.end()) return;
-  if (it->second.file) std::fclose(it->second.file);
+  const OpenFile closed = it->second;
+  if (closed.file) std::fclose(closed.file);
   f.open.erase(it);
+  std::error_code ec;
+  if (closed.deleteOnClose && !IsOpen(f, closed.path)) fs::remove(closed.path, ec);
+}
+
+// The DELETE standard right (not named here: DNS headers take the name).
+constexpr DWORD kDeleteAccess = 0x00010000;
+
+// The share flag another opener must have granted for this access.
+DWORD SharesNeeded(DWORD access) {
+  DWORD needed = 0;
+  if (access & (GENERIC_READ | GENERIC_ALL)) needed |= FILE_SHARE_READ;
+  if (access & (GENERIC_WRITE | GENERIC_ALL)) needed |= FILE_SHARE_WRITE;
+  if (access & (kDeleteAccess | GENERIC_ALL)) needed |= FILE_SHARE_DELETE;
+  return needed;
+}
+
+// Whether a new open with `access` and `share` agrees with every open
+// handle of the file.
+bool SharingAllows(const Files& f, const fs::path& path, DWORD access, DWORD share) {
+  for (const auto& [h, of] : f.open) {
+    if (!of.file || of.path != path) continue;
+    if ((SharesNeeded(access) & ~of.share) != 0) return false;
+    if ((SharesNeeded(of.access) & ~share) != 0) return false;
+  }
+  return true;
 }
 
 void ResetFiles() {
@@ -125,9 +163,12 @@ HANDLE OpenDevice(const std::string& path, DWORD access) {
   return h;
 }
 
-HANDLE OpenOnDrive(const fs::path& mapped, DWORD access, DWORD disposition) {
+HANDLE OpenOnDrive(const fs::path& mapped, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   std::error_code ec;
   if (fs::is_directory(mapped, ec)) return Fail(ERROR_ACCESS_DENIED);
+  Files& f = files();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  if (!SharingAllows(f, mapped, access, share)) return Fail(ERROR_SHARING_VIOLATION);
   bool existed = fs::exists(mapped, ec);
   const char* mode = nullptr;
   switch (disposition) {
@@ -155,14 +196,13 @@ HANDLE OpenOnDrive(const fs::path& mapped, DWORD access, DWORD disposition) {
   std::FILE* file = std::fopen(mapped.c_str(), mode);
   if (file == nullptr) return Fail(ERROR_ACCESS_DENIED);
   HANDLE h = standin::OpenHandle(standin::HandleKind::File);
-  {
-    Files& f = files();
-    std::lock_guard<std::mutex> lock(f.mutex);
-    OpenFile of;
-    of.file = file;
-    of.access = access;
-    f.open[h] = of;
-  }
+  OpenFile of;
+  of.file = file;
+  of.access = access;
+  of.path = mapped;
+  of.share = share;
+  of.deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+  f.open[h] = of;
   bool reportsExisting = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : NO_ERROR);
   return h;
@@ -191,15 +231,55 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                          DWORD dwCreationDisposition, DWORD, HANDLE) {
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                          HANDLE) {
   STANDIN_ENTER("CreateFileA", INVALID_HANDLE_VALUE);
   if (lpFileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (IsDevicePath(lpFileName)) return OpenDevice(lpFileName, dwDesiredAccess);
   DWORD error = 0;
   auto located = Locate(lpFileName, &error);
   if (!located) return Fail(error);
-  return OpenOnDrive(*located, dwDesiredAccess, dwCreationDisposition);
+  return OpenOnDrive(*located, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+}
+
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                          HANDLE) {
+  STANDIN_ENTER("CreateFileW", INVALID_HANDLE_VALUE);
+  if (lpFileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const std::string path = standin::WideToAnsi(lpFileName);
+  DWORD error = 0;
+  auto located = Locate(path.c_str(), &error);
+  if (!located) return Fail(error);
+  return OpenOnDrive(*located, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+}
+
+// A file that a handle holds without FILE_SHARE_DELETE cannot be deleted.
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+  STANDIN_ENTER("DeleteFileW", FALSE);
+  if (lpFileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD error = 0;
+  auto located = Locate(standin::WideToAnsi(lpFileName).c_str(), &error);
+  std::error_code ec;
+  if (!located || !fs::is_regular_file(*located, ec)) {
+    SetLastError(located ? ERROR_FILE_NOT_FOUND : error);
+    return FALSE;
+  }
+  Files& f = files();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  if (!SharingAllows(f, *located, kDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (!fs::remove(*located, ec)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 // The open file behind `handle` when it was opened with `access`; else
@@ -263,6 +343,50 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   return TRUE;
 }
 
+// Files here are far below 4 GB: the high parts are always 0.
+DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
+                            DWORD dwMoveMethod) {
+  STANDIN_ENTER("SetFilePointer", INVALID_SET_FILE_POINTER);
+  Files& f = files();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  auto it = f.open.find(hFile);
+  if (it == f.open.end() || it->second.file == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  OpenFile& of = it->second;
+  long base = 0;
+  if (dwMoveMethod == FILE_CURRENT) base = of.position;
+  if (dwMoveMethod == FILE_END) {
+    std::fseek(of.file, 0, SEEK_END);
+    base = std::ftell(of.file);
+  }
+  const long target = base + lDistanceToMove;
+  if (dwMoveMethod > FILE_END || target < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  of.position = target;
+  if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = 0;
+  SetLastError(NO_ERROR);
+  return static_cast<DWORD>(target);
+}
+
+DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  STANDIN_ENTER("GetFileSize", INVALID_FILE_SIZE);
+  Files& f = files();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  auto it = f.open.find(hFile);
+  if (it == f.open.end() || it->second.file == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  std::fseek(it->second.file, 0, SEEK_END);
+  if (lpFileSizeHigh) *lpFileSizeHigh = 0;
+  SetLastError(NO_ERROR);
+  return static_cast<DWORD>(std::ftell(it->second.file));
+}
+
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   STANDIN_ENTER("GetFileAttributesA", INVALID_FILE_ATTRIBUTES);
   std::string path = lpFileName ? lpFileName : "";
@@ -284,6 +408,12 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
 }
 
 namespace standin {
+
+bool files_internal::SharingAllows(const std::filesystem::path& path, DWORD access, DWORD share) {
+  Files& f = files();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  return ::SharingAllows(f, path, access, share);
+}
 
 void InstallDeviceFile(const std::string& devicePath, std::vector<unsigned char> readData) {
   Files& f = files();

@@ -138,3 +138,59 @@ TEST_F(FilesTest, DeviceGivesItsDataOncePerHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ShareCase {
+  DWORD firstAccess, firstShare, secondAccess, secondShare;
+  bool secondOpens;
+};
+
+// Two handles of one file agree only when each allows what the other does.
+TEST_F(FilesTest, ShareModesKeepHandlesOfOneFileApart) {
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+  const ShareCase cases[] = {
+      {R, SR, R, SR, true},         {R, SR | SW, W, SR, true},  {R, 0, R, SR | SW, false},
+      {W, SR, W, SR | SW, false},   {R, SR, R | W, SR | SW, false},
+      {R | W, SR | SW, R, SR, false},  // the second does not allow the first's writing
+  };
+  std::filesystem::create_directories(standin::MapPath(std::string("C:\\Data")));
+  for (const ShareCase& c : cases) {
+    HANDLE first = CreateFileW(L"C:\\Data\\f.bin", c.firstAccess, c.firstShare, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    HANDLE second = CreateFileW(L"C:\\Data\\f.bin", c.secondAccess, c.secondShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens) << c.firstAccess << "/" << c.firstShare << " then "
+                                                             << c.secondAccess << "/" << c.secondShare;
+    if (second == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    } else {
+      CloseHandle(second);
+    }
+    CloseHandle(first);
+  }
+}
+
+TEST_F(FilesTest, ADeleteOnCloseFileGoesWithItsLastHandleAndCannotBeDeletedBefore) {
+  std::filesystem::create_directories(standin::MapPath(std::string("C:\\Data")));
+  const auto mapped = standin::MapPath(std::string("C:\\Data\\t.tmp"));
+  HANDLE h = CreateFileW(L"C:\\Data\\t.tmp", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "abc", 3, &n, nullptr));
+  EXPECT_EQ(GetFileSize(h, nullptr), 3u);
+  EXPECT_EQ(SetFilePointer(h, 1, nullptr, FILE_BEGIN), 1u);
+  char got[4] = {};
+  EXPECT_TRUE(ReadFile(h, got, 3, &n, nullptr));
+  EXPECT_EQ(std::string(got, n), "bc");
+  EXPECT_FALSE(DeleteFileW(L"C:\\Data\\t.tmp"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(_wfopen(L"C:\\Data\\t.tmp", L"rb"), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(mapped));
+  CloseHandle(h);
+  EXPECT_FALSE(std::filesystem::exists(mapped));
+  EXPECT_FALSE(DeleteFileW(L"C:\\Data\\t.tmp"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace

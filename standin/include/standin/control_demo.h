@@ -4,6 +4,8 @@
 // STANDIN_QUEUES   queues to install at start, separated by ";", each
 //                  "name@dpi" with optional "+network" and "+offline",
 //                  e.g. "ORVI@306;Q52 Label Printer@203;Office@600+network".
+//                  Queues up to 306 dpi are label printers whose driver
+//                  takes paper up to 118 mm x 1 m; the others up to A3.
 // STANDIN_FAIL     calls that always fail, separated by ";", each
 //                  "CallName=error", e.g. "CreateDCW=1801".
 // STANDIN_JOB_DIR  at exit, every recorded page is written there as

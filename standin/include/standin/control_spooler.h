@@ -31,6 +31,10 @@ struct Queue {
   DWORD status = 0;
   DEVMODEW devmode{};  // the queue's default; see DefaultDevMode
   DeviceCaps caps;
+  // The largest paper the driver takes, in tenths of a millimetre, as
+  // DeviceCapabilitiesW(DC_MAXEXTENT) reports it; 0: the driver reports none.
+  int maxPaperWidth = 0;
+  int maxPaperLength = 0;
   std::map<std::string, DWORD> printerData;  // REG_DWORD values, e.g. "Position"
 };
 

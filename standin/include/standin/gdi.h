@@ -41,6 +41,13 @@ int WINAPI EndDoc(HDC hdc);
 int WINAPI AbortDoc(HDC hdc);
 BOOL WINAPI DeleteDC(HDC hdc);
 
+#define DC_MAXEXTENT 5
+// DC_MAXEXTENT only: the largest paper of the queue's driver, dmPaperWidth
+// in the low word and dmPaperLength in the high word (tenths of a
+// millimetre); -1 when the queue is unknown or its driver reports none.
+int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                               const DEVMODEW* pDevMode);
+
 #define BI_RGB 0L
 #define DIB_RGB_COLORS 0
 
