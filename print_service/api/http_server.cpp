@@ -7,6 +7,7 @@
 
 #include "print_service/api/endpoints.h"
 #include "print_service/api/response_envelope.h"
+#include "print_service/printing/log_line.h"
 
 namespace orvi {
 namespace {
@@ -27,7 +28,15 @@ void Preflight(const httplib::Request&, httplib::Response& res) {
 
 void RedirectToHi(const httplib::Request&, httplib::Response& res) { res.set_redirect("/hi", 302); }
 
-void SendErrorPage(const httplib::Request&, httplib::Response& res) {
+bool IsApiPath(const std::string& path) {
+  return path == kApiGetPrinters || path == kApiPrintImage || path == kApiGetPrinterResolution;
+}
+
+// On the API paths the error page carries the CORS headers too: without
+// them a page sees any refusal (a 413, a 404) as "service not running".
+void SendErrorPage(const httplib::Request& req, httplib::Response& res) {
+  if (IsApiPath(req.path) && !res.has_header("Access-Control-Allow-Origin")) AddCorsHeaders(res);
+  if (res.status == 413) LogLine("Refused a request body over its limit: " + req.path);
   res.set_content(ErrorPage(res.status), "text/html");
 }
 
@@ -56,6 +65,11 @@ void ConfigureServer(httplib::Server& server) {
   server.set_keep_alive_timeout(kKeepAliveSeconds);
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.set_write_timeout(kWriteTimeoutSeconds, 0);
+  server.set_payload_max_length(kBodyLimit);
+  // The library sends a head and a body in two writes; without this the
+  // body of every answer on a kept-alive connection waits for the client's
+  // delayed acknowledgement (25 ms here, up to 200 ms on Windows).
+  server.set_tcp_nodelay(true);
 }
 
 void RegisterRoutes(httplib::Server& server) {

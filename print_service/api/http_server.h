@@ -15,6 +15,10 @@ constexpr const char* kServerHost = "127.0.0.1";
 constexpr int kServerPort = 6780;
 // The largest form-urlencoded body the server reads; larger ones get 413.
 constexpr std::size_t kFormBodyLimit = 8192;
+// The largest body of any request; larger ones get 413 before they are
+// read. A 4 x 6 inch label at 600 dpi as a 24-bit BMP is about 35 MiB in
+// base64, and the program is a 32-bit process.
+constexpr std::size_t kBodyLimit = 64u << 20;
 
 // The thread body: builds the server and listens on 127.0.0.1:6780 until
 // the process ends. 0 when the listen call returns, -1 for a server that

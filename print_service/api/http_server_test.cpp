@@ -25,11 +25,13 @@ const std::string kCors =
     "Access-Control-Allow-Origin: *\r\n";
 const std::string kPreflightAnswer =
     "HTTP/1.1 204 No Content\r\n" + kCors + "Connection: close\r\nContent-Length: 0\r\n\r\n";
-std::string ErrorAnswer(int status, const char* reason) {
+// The error page; on the API paths it carries the CORS headers, so that a
+// page can read the status.
+std::string ErrorAnswer(int status, const char* reason, bool apiPath = false) {
   std::string page = "<p>Error Status: <span style='color:red;'>" + std::to_string(status) +
                      "</span></p>";
-  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
-         "\r\nConnection: close\r\nContent-Length: " + std::to_string(page.size()) +
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" + (apiPath ? kCors : "") +
+         "Connection: close\r\nContent-Length: " + std::to_string(page.size()) +
          "\r\nContent-Type: text/html\r\n\r\n" + page;
 }
 const std::string kRedirectAnswer =
@@ -103,6 +105,7 @@ struct RouteCase {
 
 TEST_F(HttpServerTest, RoutesAnswerExactly) {
   const std::string not_found = ErrorAnswer(404, "Not Found");
+  const std::string api_not_found = ErrorAnswer(404, "Not Found", true);
   const RouteCase cases[] = {
       {"preflight GetPrinters", Request("OPTIONS", "/ovapi/GetPrinters"), kPreflightAnswer},
       {"preflight PrintImage", Request("OPTIONS", "/ovapi/PrintImage"), kPreflightAnswer},
@@ -125,9 +128,9 @@ TEST_F(HttpServerTest, RoutesAnswerExactly) {
       {"root redirects", Request("GET", "/"), kRedirectAnswer},
       {"root with a query redirects", Request("GET", "/?from=page"), kRedirectAnswer},
       {"the redirect target has no route", Request("GET", "/hi"), not_found},
-      {"GET on an API path", Request("GET", "/ovapi/GetPrinters"), not_found},
-      {"PUT on an API path", Request("PUT", "/ovapi/PrintImage", "", "x"), not_found},
-      {"DELETE on an API path", Request("DELETE", "/ovapi/GetPrinterResolution"), not_found},
+      {"GET on an API path", Request("GET", "/ovapi/GetPrinters"), api_not_found},
+      {"PUT on an API path", Request("PUT", "/ovapi/PrintImage", "", "x"), api_not_found},
+      {"DELETE on an API path", Request("DELETE", "/ovapi/GetPrinterResolution"), api_not_found},
       {"POST with a trailing slash", Request("POST", "/ovapi/GetPrinters/", "", "{}"), not_found},
       {"POST in another case", Request("POST", "/ovapi/getPrinters", "", "{}"), not_found},
       {"POST elsewhere", Request("POST", "/", "", "{}"), not_found},
@@ -192,7 +195,7 @@ TEST_F(HttpServerTest, OnlyFormBodiesTheServerReadsAreLimited) {
     std::string body = "onlyLocal=" + std::string(c.size - 10, 'a');
     std::string raw = Exchange(Request("POST", c.path, "Content-Type: " + c.contentType + "\r\n", body));
     if (c.refused) {
-      EXPECT_EQ(raw, ErrorAnswer(413, "Payload Too Large")) << c.what;
+      EXPECT_EQ(raw, ErrorAnswer(413, "Payload Too Large", true)) << c.what;
     } else {
       EXPECT_EQ(test_support::ParseRaw(raw).statusLine, "HTTP/1.1 200 OK") << c.what;
     }
@@ -207,7 +210,36 @@ TEST_F(HttpServerTest, ChunkedFormBodyOverTheLimitIsRefused) {
       "POST /ovapi/GetPrinters HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
       "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n" +
       std::string(size) + "\r\n" + chunk + "\r\n0\r\n\r\n";
-  EXPECT_EQ(Exchange(request), ErrorAnswer(413, "Payload Too Large"));
+  EXPECT_EQ(Exchange(request), ErrorAnswer(413, "Payload Too Large", true));
+}
+
+// A declared body over the limit is refused before any of it is read; one
+// sent in chunks, once the limit is passed. Either way nothing reaches the
+// handler, the connection closes, and the server goes on serving.
+TEST_F(HttpServerTest, BodiesOverTheLimitAreRefusedWithoutBeingRead) {
+  testing::internal::CaptureStdout();
+  RawConnection declared(port_);
+  declared.Send("POST /ovapi/PrintImage?printName=ORVI HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                std::to_string(orvi::kBodyLimit + 1) + "\r\n\r\nh,QUJD");
+  const std::string declaredAnswer = declared.ReadResponse();
+  const bool declaredClosed = declared.ClosedByServer(3000);
+
+  const std::string chunk(1 << 20, 'A');
+  char size[16];
+  std::snprintf(size, sizeof(size), "%zx", chunk.size());
+  RawConnection chunked(port_);
+  chunked.Send("POST /ovapi/PrintImage?printName=ORVI HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+               "Transfer-Encoding: chunked\r\n\r\n2\r\nh,\r\n");
+  for (size_t sent = 0; sent <= orvi::kBodyLimit && chunked.Send(std::string(size) + "\r\n" + chunk + "\r\n");)
+    sent += chunk.size();
+  const std::string chunkedAnswer = chunked.ReadResponse(10000);
+  const std::string log = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(declaredAnswer, ErrorAnswer(413, "Payload Too Large", true));
+  EXPECT_TRUE(declaredClosed);
+  EXPECT_EQ(test_support::ParseRaw(chunkedAnswer).statusLine, "HTTP/1.1 413 Payload Too Large") << log;
+  EXPECT_EQ(log.find("start print"), std::string::npos) << log;
+  EXPECT_EQ(Exchange(Request("OPTIONS", "/ovapi/PrintImage")), kPreflightAnswer);
 }
 
 TEST_F(HttpServerTest, KeepAliveServesFiveRequestsThenCloses) {

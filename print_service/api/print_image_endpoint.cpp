@@ -1,25 +1,21 @@
-#include <mutex>
+// POST "/ovapi/PrintImage": prints the image the body carries on the queue
+// the query names, and says truthfully whether the job reached the spooler.
+#include <algorithm>
 #include <string>
 
 #include "print_service/api/endpoints.h"
+#include "print_service/api/http_server.h"
 #include "print_service/api/response_envelope.h"
-#include "print_service/printing/image_payload.h"
 #include "print_service/printing/log_line.h"
-#include "print_service/printing/print_label.h"
+#include "print_service/printing/print_request.h"
 
 namespace orvi {
 
 namespace {
 
-// Every request saves to and prints from the same image file: one request
-// at a time between its save and the end of its print job, so each job
-// prints its own image and never a half-written file.
-std::mutex& ImageFileMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// The value of the last parameter in name order names the printer.
+// The queue: the first parameter named exactly "printName"; without one,
+// the value of the last parameter in name order, whatever its name. Every
+// parameter is logged.
 std::string PrinterNameFromParams(const httplib::Request& req) {
   std::string printName;
   std::string context;
@@ -30,6 +26,7 @@ std::string PrinterNameFromParams(const httplib::Request& req) {
     context += params + "\n";
   }
   LogLine(context);
+  if (req.has_param("printName")) printName = req.get_param_value("printName");
   return printName;
 }
 
@@ -51,19 +48,46 @@ bool ReadMultipart(const httplib::ContentReader& content_reader) {
 }
 
 // False when the body did not arrive whole (the client stalled past the
-// read timeout, closed early or sent a broken chunk).
-bool ReadBody(const httplib::ContentReader& content_reader, std::string& body) {
+// read time, closed early, sent a broken chunk or more than the limit). A
+// declared length is reserved at once, so the body is never copied while
+// it grows.
+bool ReadBody(const httplib::Request& req, const httplib::ContentReader& content_reader, std::string& body) {
+  if (req.has_header("Content-Length"))
+    body.reserve(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), kBodyLimit));
   return content_reader([&](const char* data, size_t length) {
     body.append(data, length);
     return true;
   });
 }
 
-// A cut-off body is neither saved nor printed: half an image must not
-// replace the last one, and nothing is printed for a request that failed.
+// A cut-off body is neither saved nor printed: half an image must not be
+// printed, and nothing is printed for a request that failed. The library
+// has set 413 for a body over the limit.
 void RefuseIncompleteBody(httplib::Response& res) {
   LogLine("PrintImage: the request body did not arrive whole; nothing printed.");
-  res.status = 400;
+  if (res.status < 400) res.status = 400;
+}
+
+const char* RefusalText(PrintRefusal refusal) {
+  switch (refusal) {
+    case PrintRefusal::NoImage: return "Image is required";
+    case PrintRefusal::UnreadableImage: return "Failed to read image";
+    case PrintRefusal::SaveFailed: return "Failed to save image";
+    case PrintRefusal::ImageTooLarge: return "Image is too large";
+    case PrintRefusal::LabelTooLarge: return "Label is too large for the paper";
+    case PrintRefusal::OpenPrinterFailed: return "Failed to open printer";
+    case PrintRefusal::PrinterSettingsFailed: return "Failed to read printer settings";
+    case PrintRefusal::CreateDcFailed: return "Failed to create printer DC";
+    case PrintRefusal::SpoolerRefused: return "Spooler refused the job";
+  }
+  return "Failed to print";
+}
+
+void SendPrintAnswer(httplib::Response& res, const std::optional<PrintRefusal>& refusal) {
+  JsonTree tree;
+  cJSON_AddStringToObject(tree.root(), "statusCode", refusal ? "10002" : "10001");
+  cJSON_AddStringToObject(tree.root(), "resultInfo", refusal ? RefusalText(*refusal) : "hahah");
+  SendEnvelope(res, tree);
 }
 
 }  // namespace
@@ -74,22 +98,12 @@ void HandlePrintImage(const httplib::Request& req, httplib::Response& res,
   const std::string printName = PrinterNameFromParams(req);
   if (req.is_multipart_form_data()) {
     if (!ReadMultipart(content_reader)) return RefuseIncompleteBody(res);
-    std::lock_guard<std::mutex> lock(ImageFileMutex());
-    LogLine("start print");
-    PrintLabelImage(printName);
-  } else {
-    std::string body;
-    if (!ReadBody(content_reader, body)) return RefuseIncompleteBody(res);
-    std::lock_guard<std::mutex> lock(ImageFileMutex());
-    SaveImagePayload(body);
-    LogLine("start print");
-    PrintLabelImage(printName);
+    LogLine("PrintImage: no part of a multipart body carries the image; nothing printed.");
+    return SendPrintAnswer(res, PrintRefusal::NoImage);
   }
-
-  JsonTree tree;
-  cJSON_AddStringToObject(tree.root(), "statusCode", "10001");
-  cJSON_AddStringToObject(tree.root(), "resultInfo", "hahah");
-  SendEnvelope(res, tree);
+  std::string body;
+  if (!ReadBody(req, content_reader, body)) return RefuseIncompleteBody(res);
+  SendPrintAnswer(res, PrintImagePayload(std::move(body), printName));
 }
 
 }  // namespace orvi

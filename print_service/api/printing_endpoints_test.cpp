@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <stb_image_write.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,11 +14,13 @@
 #include "print_service/api/endpoints.h"
 #include "standin/control.h"
 #include "standin/control_spooler.h"
+#include "support/images.h"
 #include "support/raw_http.h"
 #include "support/test_support.h"
 
 namespace {
 
+using test_support::Base64;
 using test_support::Cp936;
 using test_support::ParseRaw;
 using test_support::RawExchange;
@@ -35,37 +35,7 @@ const std::string kJsonHeaders =
 
 const std::string kPrinted = "{\n\t\"statusCode\":\t\"10001\",\n\t\"resultInfo\":\t\"hahah\"\n}";
 
-std::string Base64(const std::string& bytes) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<uint8_t>(bytes[i]) << 16) |
-                       (static_cast<uint8_t>(bytes[i + 1]) << 8) | static_cast<uint8_t>(bytes[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) out += alphabet[(v >> s) & 63];
-  }
-  if (i < bytes.size()) {
-    unsigned v = static_cast<uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-// A solid 12 x 12 PNG of one grey level.
-std::string SolidPng(uint8_t level) {
-  std::vector<uint8_t> px(12 * 12, level);
-  std::string png;
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
-      },
-      &png, 12, 12, 1, px.data(), 12);
-  return png;
-}
+std::string SolidPng(uint8_t level) { return test_support::SolidPng(12, 12, level); }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -75,10 +45,6 @@ std::filesystem::path ImageFile() {
   return standin::MapPath(std::string("C:\\Users\\Public\\tempOV.JPG"));
 }
 
-std::string FileBytes() {
-  std::ifstream in(ImageFile(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class PrintingEndpointsTest : public ::testing::Test {
  protected:
@@ -180,7 +146,10 @@ TEST_F(PrintingEndpointsTest, ChineseQueueNamesGoOutAsCodePage936Bytes) {
   EXPECT_NE(PostJson("/ovapi/GetPrinters").find("\"" + Cp936("标签") + "\""), std::string::npos);
 }
 
-TEST_F(PrintingEndpointsTest, PrintsOnTheQueueOfTheLastParameterInNameOrder) {
+// The first parameter named exactly printName names the queue, so a
+// cache-buster or a version parameter cannot re-route the label; without
+// one, the last parameter in name order does, as it always has.
+TEST_F(PrintingEndpointsTest, PrintsOnTheQueueTheRequestNames) {
   standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
   standin::InstallQueue(standin::MakeQueue(L"Label", 306));
   const std::string body = "data:image/png;base64," + Base64(SolidPng(0));
@@ -188,42 +157,103 @@ TEST_F(PrintingEndpointsTest, PrintsOnTheQueueOfTheLastParameterInNameOrder) {
   EXPECT_EQ(PostJsonLogged("/ovapi/PrintImage?b=Label&a=ORVI", log, body), kPrinted);
   EXPECT_TRUE(StartsWith(log, "a = ORVI\nb = Label\na = ORVI\nb = Label\n\nPicture")) << log;
   EXPECT_NE(log.find("pic file is save to tempOV\nstart print\n"), std::string::npos);
-  EXPECT_EQ(PostJson("/ovapi/PrintImage?printName=ORVI", body), kPrinted);
-  EXPECT_EQ(PostJson("/ovapi/PrintImage", body), kPrinted);
+  const struct {
+    std::string query;
+    std::wstring queue;
+  } cases[] = {
+      {"?printName=ORVI", L"ORVI"},
+      {"", L"ORVI"},  // no parameter: the default queue
+      {"?printName=ORVI&t=123", L"ORVI"},
+      {"?v=2&printName=Label", L"Label"},
+      {"?printName=Label&printName=ORVI", L"Label"},
+      {"?printname=Label&z=ORVI", L"ORVI"},  // another spelling is any parameter
+  };
+  for (const auto& c : cases) EXPECT_EQ(PostJson("/ovapi/PrintImage" + c.query, body), kPrinted) << c.query;
   auto jobs = standin::Jobs();
-  ASSERT_EQ(jobs.size(), 3u);
+  ASSERT_EQ(jobs.size(), 1u + std::size(cases));
   EXPECT_EQ(jobs[0].queue, L"Label");
-  EXPECT_EQ(jobs[1].queue, L"ORVI");
-  EXPECT_EQ(jobs[2].queue, L"ORVI");  // no parameter: the default queue
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(jobs[i + 1].queue, cases[i].queue) << cases[i].query;
   for (const auto& job : jobs) {
     ASSERT_EQ(job.pages.size(), 1u);
     EXPECT_EQ(job.pages[0].At(11, 11), 0xFF000000u);
   }
 }
 
-TEST_F(PrintingEndpointsTest, EmptyBodyMultipartAndUnknownQueueAnswerTheSame) {
-  standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
-  std::string log;
-  EXPECT_EQ(PostJsonLogged("/ovapi/PrintImage?printName=ORVI", log), kPrinted);
-  EXPECT_TRUE(StartsWith(
-      log, "printName = ORVI\nprintName = ORVI\n\n pic data is empty \nstart print\n"))
-      << log;
-  EXPECT_FALSE(std::filesystem::exists(ImageFile()));
+std::string Refused(const std::string& reason) {
+  return "{\n\t\"statusCode\":\t\"10002\",\n\t\"resultInfo\":\t\"" + reason + "\"\n}";
+}
 
-  PostJson("/ovapi/PrintImage", "h," + Base64(SolidPng(7)));
-  const std::string saved = FileBytes();
+struct RefusalCase {
+  const char* what;
+  std::string query;
+  std::string body;
+  std::string contentType;
+  const char* failingCall;  // made to fail for this request, or null
+  std::string reason;
+  std::string logLine;  // one line the log must hold
+};
+
+// Each refusal is answered with its reason; nothing reaches the spooler, and
+// no earlier label is printed in its place (label A was printed first).
+// Afterwards the service prints as before, byte for byte.
+TEST_F(PrintingEndpointsTest, EveryRefusalSaysWhyAndPrintsNothing) {
+  standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
+  const std::string labelA = "h," + Base64(SolidPng(7));
   const std::string multipart =
       "--XyZ\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"a.png\"\r\n"
       "Content-Type: image/png\r\n\r\nh," + Base64(SolidPng(200)) + "\r\n--XyZ--\r\n";
-  EXPECT_EQ(PostJsonLogged("/ovapi/PrintImage", log, multipart,
-                           "multipart/form-data; boundary=XyZ"),
-            kPrinted);
-  EXPECT_TRUE(StartsWith(log, "\n" + Cp936("日") + "\nstart print\n")) << log;
-  EXPECT_EQ(FileBytes(), saved);  // nothing of the multipart body is saved
-
-  EXPECT_EQ(PostJsonLogged("/ovapi/PrintImage?printName=Nope", log, "h," + Base64(SolidPng(9))),
-            kPrinted);
-  EXPECT_NE(log.find("start print\n" + Cp936("无法打开打印机: ") + "1801\n"), std::string::npos);
+  const RefusalCase cases[] = {
+      {"empty body", "?printName=ORVI", "", "text/plain", nullptr, "Image is required", " pic data is empty "},
+      {"no comma", "?printName=ORVI", Base64(SolidPng(9)), "text/plain", nullptr, "Image is required",
+       " pic data is empty "},
+      {"nothing after the comma", "?printName=ORVI", "data:image/png;base64,", "text/plain", nullptr,
+       "Image is required", " pic data is empty "},
+      {"multipart", "?printName=ORVI", multipart, "multipart/form-data; boundary=XyZ", nullptr,
+       "Image is required", "PrintImage: no part of a multipart body carries the image; nothing printed."},
+      {"not a picture", "?printName=ORVI", "h," + Base64("not a picture at all"), "text/plain", nullptr,
+       "Failed to read image", "Could not load the image tempOV.JPG; nothing printed."},
+      {"a picture that does not decode", "?printName=ORVI", "h," + Base64(test_support::DeclaredPng(300, 200)),
+       "text/plain", nullptr, "Failed to read image", "Could not load the image tempOV.JPG; nothing printed."},
+      {"unknown queue", "?printName=Nope", labelA, "text/plain", nullptr, "Failed to open printer",
+       Cp936("无法打开打印机: ") + "1801"},
+      {"too many pixels", "?printName=ORVI", "h," + Base64(test_support::DeclaredPng(12000, 12000)), "text/plain",
+       nullptr, "Image is too large",
+       "Image of 12000 x 12000 pixels is over the limit of 25000000 pixels; nothing printed."},
+      {"longer than any paper", "?printName=ORVI", "h," + Base64(test_support::DeclaredPng(39330, 12)),
+       "text/plain", nullptr, "Label is too large for the paper",
+       "Image of 39330 x 12 pixels has no paper size; nothing printed."},
+      {"no folder for the file", "?printName=ORVI", labelA, "text/plain", "SHGetFolderPathW",
+       "Failed to save image", "Failed to retrieve Common Documents folder path."},
+      {"no device mode", "?printName=ORVI", labelA, "text/plain", "DocumentPropertiesW",
+       "Failed to read printer settings", "Could not read the printer's device mode: size -1"},
+      {"no device context", "?printName=ORVI", labelA, "text/plain", "CreateDCW", "Failed to create printer DC",
+       "Could not create printer DC: 5"},
+      {"document refused", "?printName=ORVI", labelA, "text/plain", "StartDocW", "Spooler refused the job",
+       Cp936("作业编号：-1")},
+      {"document not ended", "?printName=ORVI", labelA, "text/plain", "EndDoc", "Spooler refused the job",
+       "EndDoc failed: 5"},
+  };
+  EXPECT_EQ(PostJson("/ovapi/PrintImage?printName=ORVI", labelA), kPrinted);
+  for (const RefusalCase& c : cases) {
+    const auto jobsBefore = standin::Jobs();
+    if (c.failingCall) standin::FailCall(c.failingCall, ERROR_ACCESS_DENIED, 1);
+    std::string log;
+    EXPECT_EQ(PostJsonLogged("/ovapi/PrintImage" + c.query, log, c.body, c.contentType), Refused(c.reason))
+        << c.what;
+    EXPECT_NE(log.find(c.logLine + "\n"), std::string::npos) << c.what << "\n" << log;
+    const auto jobs = standin::Jobs();
+    const bool started = std::string(c.failingCall ? c.failingCall : "") == "EndDoc";
+    ASSERT_EQ(jobs.size(), jobsBefore.size() + (started ? 1 : 0)) << c.what;
+    if (started) {
+      EXPECT_FALSE(jobs.back().ended) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(ImageFile())) << c.what;
+    standin::ClearFailures();
+  }
+  EXPECT_EQ(PostJson("/ovapi/PrintImage?printName=ORVI", "h," + Base64(SolidPng(90))), kPrinted);
+  ASSERT_FALSE(standin::Jobs().empty());
+  EXPECT_EQ(standin::Jobs().back().pages.at(0).At(0, 0), 0xFF5A5A5Au);
+  EXPECT_FALSE(std::filesystem::exists(ImageFile()));
 }
 
 // Sends the request and closes the sending side, so the server meets the end
@@ -250,7 +280,6 @@ std::string SendThenHangUp(int port, const std::string& request) {
 TEST_F(PrintingEndpointsTest, ABodyCutShortIsNeitherSavedNorPrinted) {
   standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
   PostJson("/ovapi/PrintImage?printName=ORVI", "h," + Base64(SolidPng(7)));
-  const std::string saved = FileBytes();
   const size_t jobsBefore = standin::Jobs().size();
   const std::string image = "h," + Base64(SolidPng(200));
   const std::string head = "POST /ovapi/PrintImage?printName=ORVI HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -276,7 +305,7 @@ TEST_F(PrintingEndpointsTest, ABodyCutShortIsNeitherSavedNorPrinted) {
     EXPECT_NE(log.find("PrintImage: the request body did not arrive whole; nothing printed.\n"), std::string::npos)
         << c.what << "\n" << log;
     EXPECT_EQ(log.find("start print"), std::string::npos) << c.what;
-    EXPECT_EQ(FileBytes(), saved) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(ImageFile())) << c.what;
     EXPECT_EQ(standin::Jobs().size(), jobsBefore) << c.what;
   }
 }

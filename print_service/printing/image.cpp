@@ -59,10 +59,10 @@ BOOL Copy(HDC dc, const RECT& rect, HBITMAP bitmap, int width, int height, bool 
 }
 }  // namespace
 
-bool CImage::Load(const WCHAR* path) {
+bool CImage::Load(const std::string& bytes) {
   Destroy();
   DecodedImage image;
-  if (!DecodeImageFile(path, image) || image.width <= 0 || image.height <= 0) return false;
+  if (!DecodeImageBytes(bytes, image) || image.width <= 0 || image.height <= 0) return false;
   if (image.alpha && AllOpaque(image)) image.alpha = false;
   void* bits = nullptr;
   HBITMAP bitmap = CreateSection(image.width, image.height, image.alpha ? 32 : 24, &bits);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32.h"
@@ -23,10 +24,10 @@ struct DecodedImage {
   std::vector<uint8_t> bgra;
 };
 
-// Decodes an image file (PNG, JPEG, BMP, GIF; the content decides, not the
-// name). False when the file is missing, empty or not an image. One
-// implementation per platform.
-bool DecodeImageFile(const WCHAR* path, DecodedImage& out);
+// Decodes the bytes of an image file (PNG, JPEG, BMP, GIF; the content
+// decides). False when they are not such an image. One implementation per
+// platform.
+bool DecodeImageBytes(const std::string& bytes, DecodedImage& out);
 
 // True when the first bytes are those of a PNG, JPEG, BMP or GIF file. A
 // decoder that reads more formats than the platform's (stb_image also reads
@@ -41,8 +42,9 @@ class CImage {
   CImage(const CImage&) = delete;
   CImage& operator=(const CImage&) = delete;
 
-  // Replaces what the image held; false when nothing could be loaded.
-  bool Load(const WCHAR* path);
+  // Replaces what the image held with the picture the bytes of an image
+  // file hold; false when nothing could be loaded.
+  bool Load(const std::string& bytes);
   bool IsNull() const { return bitmap_ == nullptr; }
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }

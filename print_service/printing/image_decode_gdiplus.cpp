@@ -2,9 +2,13 @@
 // premultiplied as AlphaBlend expects.
 #ifdef _WIN32
 
+#include <climits>
 #include <cstring>
 
 #include "print_service/printing/image.h"
+
+// After the platform header: it brings winsock2.h before windows.h.
+#include <shlwapi.h>
 
 namespace orvi {
 
@@ -46,14 +50,38 @@ class BitmapHolder {
   Gdiplus::GpBitmap* bitmap_;
 };
 
+// A stream over a copy of the bytes, released on every path. The bitmap
+// reads from it for as long as it lives, so it is declared before it.
+class StreamHolder {
+ public:
+  explicit StreamHolder(const std::string& bytes)
+      : stream_(bytes.size() > UINT_MAX ? nullptr
+                                        : SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
+                                                            static_cast<UINT>(bytes.size()))) {}
+  ~StreamHolder() {
+    if (stream_ != nullptr) stream_->Release();
+  }
+  StreamHolder(const StreamHolder&) = delete;
+  StreamHolder& operator=(const StreamHolder&) = delete;
+  IStream* get() const { return stream_; }
+
+ private:
+  IStream* stream_;
+};
+
 }  // namespace
 
-bool DecodeImageFile(const WCHAR* path, DecodedImage& out) {
+// Decoding from memory, not from the file: a bitmap made from a file keeps
+// the file open when its decoding fails (seen under Wine), and the next
+// request could then not save its own image.
+bool DecodeImageBytes(const std::string& bytes, DecodedImage& out) {
   namespace gp = Gdiplus;
   namespace flat = Gdiplus::DllExports;
   if (!GdiplusStarted()) return false;
+  StreamHolder stream(bytes);
+  if (stream.get() == nullptr) return false;
   gp::GpBitmap* bitmap = nullptr;
-  if (flat::GdipCreateBitmapFromFile(path, &bitmap) != gp::Ok || bitmap == nullptr) return false;
+  if (flat::GdipCreateBitmapFromStream(stream.get(), &bitmap) != gp::Ok || bitmap == nullptr) return false;
   BitmapHolder holder(bitmap);
 
   UINT width = 0, height = 0;

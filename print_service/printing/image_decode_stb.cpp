@@ -1,27 +1,21 @@
-// Image decoding on machines without GDI+: stb_image over the file that
-// _wfopen opens.
+// Image decoding on machines without GDI+: stb_image, limited to the
+// formats the platform's decoder reads.
 #ifndef _WIN32
 
 #include <stb_image.h>
 
-#include <cstdio>
+#include <climits>
 
 #include "print_service/printing/image.h"
 
 namespace orvi {
 
-bool DecodeImageFile(const WCHAR* path, DecodedImage& out) {
-  FILE* file = _wfopen(path, L"rb");
-  if (file == nullptr) return false;
-  uint8_t head[8] = {};
-  const size_t headSize = std::fread(head, 1, sizeof head, file);
-  if (!IsSupportedImageFormat(head, headSize) || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
+bool DecodeImageBytes(const std::string& bytes, DecodedImage& out) {
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  if (!IsSupportedImageFormat(data, bytes.size()) || bytes.size() > static_cast<size_t>(INT_MAX))
     return false;
-  }
   int width = 0, height = 0, channels = 0;
-  stbi_uc* rgba = stbi_load_from_file(file, &width, &height, &channels, 4);
-  std::fclose(file);
+  stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(bytes.size()), &width, &height, &channels, 4);
   if (rgba == nullptr) return false;
   out.width = width;
   out.height = height;

@@ -1,32 +1,39 @@
 #include "print_service/printing/image_payload.h"
 
-#include <cstdio>
+#include <algorithm>
 
-#include "platform/win32.h"
 #include "print_service/printing/base64_decode.h"
 #include "print_service/printing/log_line.h"
-#include "print_service/printing/split_string.h"
-#include "print_service/printing/temp_image_file.h"
 
 namespace orvi {
 
-void SaveImagePayload(const std::string& body) {
-  const std::vector<std::string> pieces = SplitString(body, ",");
-  // A body without a comma carries no payload: treated like an empty one.
-  if (body.empty() || pieces.size() < 2) {
+std::optional<PrintRefusal> SaveImagePayload(std::string body, HeldImageFile& file) {
+  // The payload is the text between the first comma and the next one (or
+  // the end): it is decoded where it lies instead of being cut out of the
+  // body, which may be tens of MB.
+  const size_t comma = body.find(',');
+  if (comma == std::string::npos) {
     LogLine(" pic data is empty ");
-    return;
+    return PrintRefusal::NoImage;
   }
-  const std::string& con = pieces[1];
-  const std::string s_mat = Base64Decode(con.data(), con.size());
+  const size_t end = std::min(body.find(',', comma + 1), body.size());
+  std::string s_mat = Base64Decode(body.data() + comma + 1, end - comma - 1);
+  std::string().swap(body);
+  if (s_mat.empty()) {
+    LogLine(" pic data is empty ");
+    return PrintRefusal::NoImage;
+  }
   const std::optional<std::wstring> jpgFilePath = TempImageFilePath();
-  if (!jpgFilePath) return;
-  if (FILE* stream = _wfopen(jpgFilePath->c_str(), L"wb")) {
-    std::fwrite(s_mat.data(), 1, s_mat.size(), stream);
-    std::fclose(stream);
+  if (!jpgFilePath) return PrintRefusal::SaveFailed;  // already logged
+  const bool saved = file.Create(*jpgFilePath, s_mat);
+  if (saved) {
     LogLine("Picture file is saved to tempOV.JPG.");
+  } else {
+    LogLine("Could not create tempOV.JPG: " + std::to_string(static_cast<unsigned long>(GetLastError())));
   }
   LogLine("pic file is save to tempOV");
+  if (!saved) return PrintRefusal::SaveFailed;
+  return std::nullopt;
 }
 
 }  // namespace orvi

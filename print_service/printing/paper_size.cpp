@@ -10,20 +10,25 @@ int Clamp(long long v) {
 }
 }  // namespace
 
-PaperSize LabelPaperSize(short printQuality, int imageWidth, int imageHeight) {
+PaperSize LabelPaperSize(short printQuality, long long imageWidth, long long imageHeight) {
   PaperSize paper;
   if (printQuality == 306 || printQuality == 300) {
-    paper.length = Clamp(static_cast<long long>(imageWidth) * 10 / 12);
-    paper.width = Clamp(static_cast<long long>(imageHeight) * 10 / 12);
+    paper.length = Clamp(imageWidth * 10 / 12);
+    paper.width = Clamp(imageHeight * 10 / 12);
   } else {
     paper.length = Clamp(static_cast<long long>(static_cast<double>(imageWidth) * 10.05 / 8.0));
-    paper.width = Clamp(static_cast<long long>(imageHeight) * 10 / 8);
+    paper.width = Clamp(imageHeight * 10 / 8);
   }
   return paper;
 }
 
 bool FitsDevMode(const PaperSize& paper) {
   return paper.length >= 1 && paper.length <= 32767 && paper.width >= 1 && paper.width <= 32767;
+}
+
+bool FitsMaxExtent(const PaperSize& paper, DWORD maxExtent) {
+  if (maxExtent == 0) return true;
+  return paper.width <= static_cast<int>(LOWORD(maxExtent)) && paper.length <= static_cast<int>(HIWORD(maxExtent));
 }
 
 void ApplyLabelPage(DEVMODEW& devmode, const PaperSize& paper) {

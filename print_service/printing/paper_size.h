@@ -15,11 +15,16 @@ struct PaperSize {
 
 // 12 dots per millimetre for print quality 300 or 306, else 8; the 8-dot
 // length carries a factor of 10.05 (half a per cent of extra length).
-PaperSize LabelPaperSize(short printQuality, int imageWidth, int imageHeight);
+PaperSize LabelPaperSize(short printQuality, long long imageWidth, long long imageHeight);
 
 // Whether both dimensions fit the device mode's 16-bit fields as a real
 // paper size (1 to 32767).
 bool FitsDevMode(const PaperSize& paper);
+
+// Whether the page fits the largest paper a driver reports for
+// DC_MAXEXTENT: dmPaperWidth in the low word, dmPaperLength in the high
+// word. 0 stands for a driver that reports none.
+bool FitsMaxExtent(const PaperSize& paper, DWORD maxExtent);
 
 // Landscape with a custom paper of that size; the other fields stay.
 void ApplyLabelPage(DEVMODEW& devmode, const PaperSize& paper);

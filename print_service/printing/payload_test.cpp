@@ -1,4 +1,4 @@
-// Splitting the body, decoding base64 and saving the image file.
+// Decoding base64 and saving the image file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,31 +8,12 @@
 #include "platform/win32.h"
 #include "print_service/printing/base64_decode.h"
 #include "print_service/printing/image_payload.h"
-#include "print_service/printing/split_string.h"
 #include "print_service/printing/temp_image_file.h"
 #include "standin/control.h"
 #include "standin/control_shell_folders.h"
 #include "support/base64_reference.h"
 
 namespace {
-
-struct SplitCase {
-  std::string text;
-  std::vector<std::string> pieces;
-};
-
-TEST(SplitString, CutsAtEveryDelimiterKeepingEmptyPieces) {
-  const SplitCase cases[] = {
-      {"a,b,c", {"a", "b", "c"}},
-      {"a,", {"a", ""}},
-      {",", {"", ""}},
-      {"abc", {"abc"}},
-      {"", {""}},
-      {"data:image/png;base64,QUJD,tail", {"data:image/png;base64", "QUJD", "tail"}},
-  };
-  for (const SplitCase& c : cases) EXPECT_EQ(orvi::SplitString(c.text, ","), c.pieces) << c.text;
-  EXPECT_EQ(orvi::SplitString("a::b", "::"), (std::vector<std::string>{"a", "b"}));
-}
 
 struct DecodeCase {
   std::string input;
@@ -101,56 +82,107 @@ class SaveImagePayloadTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   }
+  static std::wstring Path() { return L"C:\\Users\\Public\\\\tempOV.JPG"; }
   static std::filesystem::path File() {
     return standin::MapPath(std::string("C:\\Users\\Public\\tempOV.JPG"));
   }
-  static std::string FileBytes() {
-    std::ifstream in(File(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static std::string Save(const std::string& body) {
+  // Saves into `file` and returns the log; `refusal` gets the outcome.
+  static std::string Save(const std::string& body, orvi::HeldImageFile& file,
+                          std::optional<orvi::PrintRefusal>& refusal) {
     testing::internal::CaptureStdout();
-    orvi::SaveImagePayload(body);
+    refusal = orvi::SaveImagePayload(body, file);
     return testing::internal::GetCapturedStdout();
   }
 };
 
 constexpr const char* kSaved = "Picture file is saved to tempOV.JPG.\npic file is save to tempOV\n";
 
-TEST_F(SaveImagePayloadTest, SavesPieceOneDecodedAndReplacesTheWholeFile) {
-  EXPECT_EQ(Save("data:image/png;base64,QUJDREVG"), kSaved);
-  EXPECT_EQ(FileBytes(), "ABCDEF");
-  EXPECT_EQ(Save("anything,QUJD,more,text"), kSaved);
-  EXPECT_EQ(FileBytes(), "ABC");  // no tail of the longer image
-  EXPECT_EQ(Save("header,"), kSaved);
-  EXPECT_TRUE(std::filesystem::exists(File()));
-  EXPECT_EQ(FileBytes(), "");
-}
+struct SaveCase {
+  const char* body;
+  std::string bytes;  // what the held file holds; unused when refused
+  std::optional<orvi::PrintRefusal> refusal;
+  std::string log;
+};
 
-TEST_F(SaveImagePayloadTest, EmptyBodyOrNoCommaLeavesTheFileUntouched) {
-  Save("h,QUJD");
-  for (const char* body : {"", "QUJDREVG"}) {
-    EXPECT_EQ(Save(body), " pic data is empty \n") << body;
-    EXPECT_EQ(FileBytes(), "ABC");
+TEST_F(SaveImagePayloadTest, SavesTheTextBetweenTheFirstCommaAndTheNextOrNothing) {
+  const SaveCase cases[] = {
+      {"data:image/png;base64,QUJDREVG", "ABCDEF", std::nullopt, kSaved},
+      {"anything,QUJD,more,text", "ABC", std::nullopt, kSaved},
+      {"h,QUJD\r\nREVG", "ABCDEF", std::nullopt, kSaved},
+      {"", "", orvi::PrintRefusal::NoImage, " pic data is empty \n"},
+      {"QUJDREVG", "", orvi::PrintRefusal::NoImage, " pic data is empty \n"},
+      {"header,", "", orvi::PrintRefusal::NoImage, " pic data is empty \n"},
+      {"header,,QUJD", "", orvi::PrintRefusal::NoImage, " pic data is empty \n"},
+  };
+  for (const SaveCase& c : cases) {
+    orvi::HeldImageFile file;
+    std::optional<orvi::PrintRefusal> refusal;
+    EXPECT_EQ(Save(c.body, file, refusal), c.log) << c.body;
+    EXPECT_EQ(refusal, c.refusal) << c.body;
+    EXPECT_EQ(file.held(), !c.refusal) << c.body;
+    std::string bytes;
+    if (file.held()) {
+      EXPECT_TRUE(file.ReadAll(bytes));
+      EXPECT_EQ(bytes, c.bytes) << c.body;
+    }
+    file.Close();
+    EXPECT_FALSE(std::filesystem::exists(File())) << c.body << ": the label stays behind";
   }
 }
 
-TEST_F(SaveImagePayloadTest, FolderLookupFailureWritesNothing) {
+// Another user of the PC can neither read nor replace nor delete the label
+// between its save and its print.
+TEST_F(SaveImagePayloadTest, NobodyElseCanTouchTheFileWhileItIsHeld) {
+  orvi::HeldImageFile file;
+  std::optional<orvi::PrintRefusal> refusal;
+  Save("h,QUJD", file, refusal);
+  ASSERT_TRUE(file.held());
+  EXPECT_EQ(_wfopen(Path().c_str(), L"wb"), nullptr);
+  EXPECT_EQ(_wfopen(Path().c_str(), L"rb"), nullptr);
+  EXPECT_EQ(CreateFileW(Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileW(Path().c_str()));
+  std::string bytes;
+  EXPECT_TRUE(file.ReadAll(bytes));
+  EXPECT_EQ(bytes, "ABC");
+}
+
+TEST_F(SaveImagePayloadTest, AFileLeftBehindIsReplacedAndOneHeldElsewhereRefusesTheSave) {
+  std::filesystem::create_directories(File().parent_path());
+  std::ofstream(File(), std::ios::binary) << "an earlier label";
+  {
+    orvi::HeldImageFile file;
+    std::optional<orvi::PrintRefusal> refusal;
+    EXPECT_EQ(Save("h,QUJD", file, refusal), kSaved);
+    std::string bytes;
+    EXPECT_TRUE(file.ReadAll(bytes));
+    EXPECT_EQ(bytes, "ABC");
+  }
+  EXPECT_FALSE(std::filesystem::exists(File()));
+
+  HANDLE other = CreateFileW(Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  orvi::HeldImageFile file;
+  std::optional<orvi::PrintRefusal> refusal;
+  EXPECT_EQ(Save("h,QUJD", file, refusal), "Could not create tempOV.JPG: 32\npic file is save to tempOV\n");
+  EXPECT_EQ(refusal, orvi::PrintRefusal::SaveFailed);
+  EXPECT_FALSE(file.held());
+  CloseHandle(other);
+}
+
+TEST_F(SaveImagePayloadTest, NoFolderOrAPathOverMaxPathSavesNothing) {
+  orvi::HeldImageFile file;
+  std::optional<orvi::PrintRefusal> refusal;
   standin::FailCall("SHGetFolderPathW", ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Save("h,QUJD"), "Failed to retrieve Common Documents folder path.\n");
-  EXPECT_FALSE(std::filesystem::exists(File()));
-}
-
-TEST_F(SaveImagePayloadTest, PathLongerThanMaxPathIsRefused) {
+  EXPECT_EQ(Save("h,QUJD", file, refusal), "Failed to retrieve Common Documents folder path.\n");
+  EXPECT_EQ(refusal, orvi::PrintRefusal::SaveFailed);
+  standin::ClearFailures();
   standin::SetFolderPath(CSIDL_COMMON_DOCUMENTS, L"C:\\" + std::wstring(250, L'd') + L"\\Docs");
-  EXPECT_EQ(Save("h,QUJD"), "Image file path is longer than MAX_PATH; not used.\n");
-  EXPECT_EQ(standin::CallCount("_wfopen"), 0);
-}
-
-TEST_F(SaveImagePayloadTest, OpenFailureSkipsOnlyTheSavedLine) {
-  standin::FailCall("_wfopen", ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(Save("h,QUJD"), "pic file is save to tempOV\n");
-  EXPECT_FALSE(std::filesystem::exists(File()));
+  EXPECT_EQ(Save("h,QUJD", file, refusal), "Image file path is longer than MAX_PATH; not used.\n");
+  EXPECT_EQ(refusal, orvi::PrintRefusal::SaveFailed);
+  EXPECT_EQ(standin::CallCount("CreateFileW"), 0);
 }
 
 }  // namespace

@@ -5,17 +5,21 @@
 
 #include "platform/win32.h"
 #include "print_service/printing/image.h"
+#include "print_service/printing/image_measure.h"
 #include "print_service/printing/log_line.h"
 #include "print_service/printing/paper_size.h"
 #include "print_service/printing/print_handles.h"
-#include "print_service/printing/temp_image_file.h"
-#include "print_service/printing/widen_name.h"
+#include "print_service/printing/queue_name.h"
 
 namespace orvi {
 
 namespace {
 
 std::string ErrorCode() { return std::to_string(static_cast<unsigned long>(GetLastError())); }
+
+std::string PixelsText(long long width, long long height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
 
 void LogDeviceCaps(HDC dc) {
   LogLine("打印机分辨率: " + std::to_string(GetDeviceCaps(dc, LOGPIXELSX)) + "x" +
@@ -24,20 +28,38 @@ void LogDeviceCaps(HDC dc) {
           std::to_string(GetDeviceCaps(dc, PHYSICALHEIGHT)) + " pixels");
 }
 
-// The image file as a drawable image with a positive size, or false after
-// one log line.
-bool LoadLabelImage(CImage& img) {
-  const std::optional<std::wstring> jpgFilePath = TempImageFilePath();
-  if (!jpgFilePath) return false;  // already logged
-  if (!img.Load(jpgFilePath->c_str()) || img.GetWidth() <= 0 || img.GetHeight() <= 0) {
+// The picture's bytes and size, read back from the held file and measured
+// from its header; no value after one log line.
+std::optional<ImageSize> ReadLabelImage(const HeldImageFile& file, std::string& bytes) {
+  std::optional<ImageSize> size;
+  if (!file.ReadAll(bytes) || !(size = MeasureImage(bytes))) {
     LogLine("Could not load the image tempOV.JPG; nothing printed.");
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return size;
 }
 
-// Starts the document and its page and draws; false when the page could
-// not be started (the document is then aborted).
+// The largest paper the queue's driver takes, as DC_MAXEXTENT reports it;
+// 0 when it reports none. The port is not needed to ask the driver.
+DWORD DriverMaxExtent(const std::wstring& queue, const DEVMODEW& devmode) {
+  const int extent = DeviceCapabilitiesW(queue.c_str(), nullptr, DC_MAXEXTENT, nullptr, &devmode);
+  return extent > 0 ? static_cast<DWORD>(extent) : 0;
+}
+
+// The label page for a picture, when the device mode can hold it and the
+// driver's paper can take it; no value after one log line.
+std::optional<PaperSize> LabelPage(const DEVMODEW& devmode, DWORD maxExtent, long long width,
+                                   long long height) {
+  const PaperSize paper = LabelPaperSize(devmode.dmPrintQuality, width, height);
+  if (!FitsDevMode(paper) || !FitsMaxExtent(paper, maxExtent)) {
+    LogLine("Image of " + PixelsText(width, height) + " has no paper size; nothing printed.");
+    return std::nullopt;
+  }
+  return paper;
+}
+
+// Starts the document, prints its page and ends it; false when the
+// spooler or the driver refused any step (the document is then aborted).
 bool PrintPage(HDC dc, const CImage& img) {
   DOCINFOW doc_info{};
   doc_info.cbSize = sizeof(DOCINFOW);
@@ -48,6 +70,7 @@ bool PrintPage(HDC dc, const CImage& img) {
     LogLine("StartDoc 错误，错误代码：" + std::to_string(static_cast<unsigned long>(startDocError)) +
             " | work id:" + std::to_string(jobId));
   LogLine("作业编号：" + std::to_string(jobId));
+  if (jobId <= 0) return false;  // no document: nothing to draw on
   if (StartPage(dc) < 0) {
     std::printf("StartPage 错误\n");
     std::fflush(stdout);
@@ -55,10 +78,22 @@ bool PrintPage(HDC dc, const CImage& img) {
     return false;
   }
   const RECT rcImage{0, 0, img.GetWidth(), img.GetHeight()};
-  img.Draw(dc, rcImage);
+  if (!img.Draw(dc, rcImage)) {
+    LogLine("The printer refused the picture: " + ErrorCode() + "; the job is aborted.");
+    AbortDoc(dc);
+    return false;
+  }
   std::printf("1--位图大小：%d x %d\n", img.GetWidth(), img.GetHeight());
-  EndPage(dc);
-  EndDoc(dc);
+  std::fflush(stdout);
+  if (EndPage(dc) <= 0) {
+    LogLine("EndPage failed: " + ErrorCode() + "; the job is aborted.");
+    AbortDoc(dc);
+    return false;
+  }
+  if (EndDoc(dc) <= 0) {
+    LogLine("EndDoc failed: " + ErrorCode());
+    return false;
+  }
   std::printf("打印顺利完成了. o(∩_∩)o \n");
   std::fflush(stdout);
   return true;
@@ -66,21 +101,29 @@ bool PrintPage(HDC dc, const CImage& img) {
 
 }  // namespace
 
-void PrintLabelImage(std::string printName) {
+std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldImageFile& file) {
   if (printName.empty()) printName = "ORVI";
-  const auto wideName = WidenName(printName);
 
-  PrinterHandle hPrinter;
-  if (!OpenPrinterW(wideName.get(), hPrinter.out(), nullptr)) {
-    LogLine("无法打开打印机: " + ErrorCode());
-    return;
+  std::string bytes;
+  const std::optional<ImageSize> size = ReadLabelImage(file, bytes);
+  if (!size) return PrintRefusal::UnreadableImage;
+  if (!WithinPixelBudget(*size)) {
+    LogLine("Image of " + PixelsText(size->width, size->height) + " is over the limit of " +
+            std::to_string(kMaxImagePixels) + " pixels; nothing printed.");
+    return PrintRefusal::ImageTooLarge;
   }
 
-  const LONG devModeSize =
-      DocumentPropertiesW(nullptr, hPrinter.get(), wideName.get(), nullptr, nullptr, 0);
+  PrinterHandle hPrinter;
+  OpenedQueueName queue;
+  if (!OpenNamedQueue(printName, hPrinter, queue)) {
+    LogLine("无法打开打印机: " + ErrorCode());
+    return PrintRefusal::OpenPrinterFailed;
+  }
+
+  const LONG devModeSize = DocumentPropertiesW(nullptr, hPrinter.get(), queue.wide.data(), nullptr, nullptr, 0);
   if (devModeSize <= 0) {
     LogLine("Could not read the printer's device mode: size " + std::to_string(devModeSize));
-    return;
+    return PrintRefusal::PrinterSettingsFailed;
   }
   // Never smaller than the public fields the job reads and writes.
   const SIZE_T blockSize = devModeSize < static_cast<LONG>(sizeof(DEVMODEW))
@@ -89,36 +132,41 @@ void PrintLabelImage(std::string printName) {
   GlobalBlock block(blockSize);
   auto* devmode = static_cast<DEVMODEW*>(block.Lock());
   if (devmode == nullptr ||
-      DocumentPropertiesW(nullptr, hPrinter.get(), wideName.get(), devmode, nullptr,
-                          DM_OUT_BUFFER) < 0) {
+      DocumentPropertiesW(nullptr, hPrinter.get(), queue.wide.data(), devmode, nullptr, DM_OUT_BUFFER) < 0) {
     LogLine("Could not read the printer's device mode: " + ErrorCode());
-    return;
+    return PrintRefusal::PrinterSettingsFailed;
   }
 
-  DeviceContext dc(CreateDCW(nullptr, wideName.get(), nullptr, devmode));
+  DeviceContext dc(CreateDCW(nullptr, queue.wide.c_str(), nullptr, devmode));
   if (dc.get() == nullptr) {
     LogLine("Could not create printer DC: " + ErrorCode());
-    return;
+    return PrintRefusal::CreateDcFailed;
   }
   LogDeviceCaps(dc.get());
 
+  const DWORD maxExtent = DriverMaxExtent(queue.wide, *devmode);
+  if (!LabelPage(*devmode, maxExtent, size->width, size->height)) return PrintRefusal::LabelTooLarge;
   CImage img;
-  if (!LoadLabelImage(img)) return;
-  const PaperSize paper = LabelPaperSize(devmode->dmPrintQuality, img.GetWidth(), img.GetHeight());
-  if (!FitsDevMode(paper)) {
-    LogLine("Image of " + std::to_string(img.GetWidth()) + " x " + std::to_string(img.GetHeight()) +
-            " pixels has no paper size; nothing printed.");
-    return;
+  if (!img.Load(bytes)) {
+    LogLine("Could not load the image tempOV.JPG; nothing printed.");
+    return PrintRefusal::UnreadableImage;
   }
-  ApplyLabelPage(*devmode, paper);
-  std::printf("%d  %d", paper.length, paper.width);
+  std::string().swap(bytes);
+  // The decoder has the last word on the size; its page is checked again.
+  const std::optional<PaperSize> paper = LabelPage(*devmode, maxExtent, img.GetWidth(), img.GetHeight());
+  if (!paper) return PrintRefusal::LabelTooLarge;
+
+  ApplyLabelPage(*devmode, *paper);
+  std::printf("%d  %d", paper->length, paper->width);
   std::fflush(stdout);
   ResetDCW(dc.get(), devmode);
   const WORD printQuality = static_cast<WORD>(devmode->dmPrintQuality);
   block.Unlock();
   LogLine("打印质量设置1: " + std::to_string(printQuality));
 
-  if (PrintPage(dc.get(), img)) LogLine("打印质量设置2: " + std::to_string(printQuality));
+  if (!PrintPage(dc.get(), img)) return PrintRefusal::SpoolerRefused;
+  LogLine("打印质量设置2: " + std::to_string(printQuality));
+  return std::nullopt;
 }
 
 }  // namespace orvi

@@ -10,17 +10,27 @@
 #include <fstream>
 
 #include "print_service/printing/image.h"
+#include "print_service/printing/image_measure.h"
 #include "print_service/printing/print_label.h"
 #include "standin/control.h"
 #include "standin/control_spooler.h"
+#include "support/images.h"
 #include "support/test_support.h"
 
 namespace {
 
 using test_support::Cp936;
+using test_support::DeclaredGif;
+using test_support::DeclaredPng;
+
+const std::wstring kImagePath = L"C:\\Users\\Public\\\\tempOV.JPG";
 
 std::filesystem::path ImageFile() {
   return standin::MapPath(std::string("C:\\Users\\Public\\tempOV.JPG"));
+}
+
+void AppendTo(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<size_t>(size));
 }
 
 // A test picture with distinct colours in every row and column, so a shift
@@ -43,27 +53,27 @@ std::vector<uint8_t> Pattern(int width, int height, int channels) {
 
 enum class Format { Png, Jpeg, Bmp, PngAlpha, PngOpaqueAlpha };
 
-// Writes the picture as the image file and returns the colours a one to one
-// print must show (ARGB over white paper).
-std::vector<uint32_t> WriteImage(Format format, int width, int height) {
-  std::filesystem::create_directories(ImageFile().parent_path());
-  const std::string path = ImageFile().string();
+// The picture's file bytes in `file`, and the colours a one to one print
+// must show (ARGB over white paper).
+std::vector<uint32_t> MakeImage(Format format, int width, int height, std::string& file) {
   const int channels = format == Format::PngAlpha || format == Format::PngOpaqueAlpha ? 4 : 3;
   std::vector<uint8_t> px = Pattern(width, height, channels);
   if (format == Format::PngOpaqueAlpha)
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  file.clear();
   switch (format) {
     case Format::Png:
     case Format::PngAlpha:
     case Format::PngOpaqueAlpha:
-      stbi_write_png(path.c_str(), width, height, channels, px.data(), width * channels);
+      stbi_write_png_to_func(AppendTo, &file, width, height, channels, px.data(), width * channels);
       break;
-    case Format::Jpeg: stbi_write_jpg(path.c_str(), width, height, 3, px.data(), 95); break;
-    case Format::Bmp: stbi_write_bmp(path.c_str(), width, height, 3, px.data()); break;
+    case Format::Jpeg: stbi_write_jpg_to_func(AppendTo, &file, width, height, 3, px.data(), 95); break;
+    case Format::Bmp: stbi_write_bmp_to_func(AppendTo, &file, width, height, 3, px.data()); break;
   }
   if (format == Format::Jpeg) {  // lossy: expect what a decoder makes of the file
     int w = 0, h = 0, n = 0;
-    stbi_uc* decoded = stbi_load(path.c_str(), &w, &h, &n, 3);
+    stbi_uc* decoded = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()),
+                                             static_cast<int>(file.size()), &w, &h, &n, 3);
     px.assign(decoded, decoded + static_cast<size_t>(w) * h * 3);
     stbi_image_free(decoded);
   }
@@ -78,6 +88,12 @@ std::vector<uint32_t> WriteImage(Format format, int width, int height) {
     expected.push_back(argb);
   }
   return expected;
+}
+
+std::string PngBytes(int width, int height) {
+  std::string file;
+  MakeImage(Format::Png, width, height, file);
+  return file;
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
@@ -97,11 +113,16 @@ class PrintLabelTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   }
-  std::string Print(const std::string& name) {
+  // Prints `image` as the held image file would hold it; returns the log.
+  std::string Print(const std::string& name, const std::string& image) {
+    std::filesystem::create_directories(ImageFile().parent_path());
+    orvi::HeldImageFile file;
+    EXPECT_TRUE(file.Create(kImagePath, image));
     testing::internal::CaptureStdout();
-    orvi::PrintLabelImage(name);
+    refusal_ = orvi::PrintLabelImage(name, file);
     return testing::internal::GetCapturedStdout();
   }
+  std::optional<orvi::PrintRefusal> refusal_;
 };
 
 const std::string kCaps306 =
@@ -134,8 +155,10 @@ TEST_F(PrintLabelTest, EachFormatLandsOnePixelPerDotAtTheTopLeft) {
     if (c.quality == 300) queue.caps.logPixelsX = queue.caps.logPixelsY = 306;
     standin::InstallQueue(queue);
     const int width = 48, height = 24;
-    const std::vector<uint32_t> expected = WriteImage(c.format, width, height);
-    Print("ORVI");
+    std::string image;
+    const std::vector<uint32_t> expected = MakeImage(c.format, width, height, image);
+    Print("ORVI", image);
+    EXPECT_EQ(refusal_, std::nullopt);
     auto jobs = standin::Jobs();
     ASSERT_EQ(jobs.size(), 1u);
     ASSERT_EQ(jobs[0].pages.size(), 1u);
@@ -158,11 +181,11 @@ TEST_F(PrintLabelTest, EachFormatLandsOnePixelPerDotAtTheTopLeft) {
 
 TEST_F(PrintLabelTest, LandscapeLabelPaperOnTheJobAndTheQueueDefaultUnchanged) {
   const DEVMODEW before = standin::FindQueue(L"ORVI")->devmode;
-  WriteImage(Format::Png, 600, 300);
-  const std::string log = Print("ORVI");
+  const std::string log = Print("ORVI", PngBytes(600, 300));
   EXPECT_EQ(log, kCaps306 + "500  250" +
                      Cp936("打印质量设置1: 306\n作业编号：1\n1--位图大小：600 x 300\n"
                            "打印顺利完成了. o(∩_∩)o \n打印质量设置2: 306\n"));
+  EXPECT_EQ(refusal_, std::nullopt);
   auto jobs = standin::Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].queue, L"ORVI");
@@ -176,76 +199,120 @@ TEST_F(PrintLabelTest, LandscapeLabelPaperOnTheJobAndTheQueueDefaultUnchanged) {
   EXPECT_EQ(std::memcmp(&before, &after, sizeof(DEVMODEW)), 0);
 }
 
-TEST_F(PrintLabelTest, EmptyNameUsesOrviAndNonAsciiBytesDoNotReachTheQueue) {
-  standin::InstallQueue(standin::MakeQueue(L"日"));
-  WriteImage(Format::Png, 12, 12);
-  Print("");
-  ASSERT_EQ(standin::Jobs().size(), 1u);
-  EXPECT_EQ(standin::Jobs()[0].queue, L"ORVI");
-  EXPECT_EQ(Print("\xE6\x97\xA5"), Cp936("无法打开打印机: ") + "1801\n");
-  EXPECT_EQ(standin::Jobs().size(), 1u);
+// A queue named in Chinese is reached by the code page 936 bytes GetPrinters
+// lists and by the UTF-8 bytes a page sends; other bytes reach nothing.
+TEST_F(PrintLabelTest, QueueNamesReachTheirQueueInEitherByteForm) {
+  standin::InstallQueue(standin::MakeQueue(L"标签机"));
+  const struct {
+    std::string name;
+    std::wstring queue;  // empty: no queue opens
+  } cases[] = {
+      {"", L"ORVI"},
+      {"ORVI", L"ORVI"},
+      {Cp936("标签机"), L"标签机"},
+      {"\xE6\xA0\x87\xE7\xAD\xBE\xE6\x9C\xBA", L"标签机"},  // UTF-8
+      {"\xE6\x97\xA5", L""},                                   // UTF-8 of a queue that does not exist
+      {"\xE6\xA0\x87\xE7\xAD", L""},                          // UTF-8 cut short
+      {"orvi", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    standin::Reset();
+    standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
+    standin::InstallQueue(standin::MakeQueue(L"标签机"));
+    const std::string log = Print(c.name, PngBytes(12, 12));
+    if (c.queue.empty()) {
+      EXPECT_EQ(log, Cp936("无法打开打印机: ") + "1801\n");
+      EXPECT_EQ(refusal_, orvi::PrintRefusal::OpenPrinterFailed);
+      EXPECT_TRUE(standin::Jobs().empty());
+    } else {
+      ASSERT_EQ(standin::Jobs().size(), 1u);
+      EXPECT_EQ(standin::Jobs()[0].queue, c.queue);
+    }
+  }
 }
 
 struct FailureCase {
   const char* call;
   int skip;
   std::string log;  // the whole log for the 48 x 24 picture at 306 dpi
+  orvi::PrintRefusal refusal;
   enum { NoJob, Aborted } job;
 };
 
 TEST_F(PrintLabelTest, EveryFailingCallReleasesEverythingAndSendsNoBrokenJob) {
   const std::string applied = kCaps306 + "40  20" + Cp936("打印质量设置1: 306\n");
-  const std::string noImage = kCaps306 + "Could not load the image tempOV.JPG; nothing printed.\n";
+  const std::string drawn = applied + Cp936("作业编号：1\n1--位图大小：48 x 24\n");
+  using R = orvi::PrintRefusal;
   const FailureCase cases[] = {
-      {"OpenPrinterW", 0, Cp936("无法打开打印机: ") + "5\n", FailureCase::NoJob},
+      {"ReadFile", 0, "Could not load the image tempOV.JPG; nothing printed.\n", R::UnreadableImage,
+       FailureCase::NoJob},
+      {"OpenPrinterW", 0, Cp936("无法打开打印机: ") + "5\n", R::OpenPrinterFailed, FailureCase::NoJob},
       {"DocumentPropertiesW", 0, "Could not read the printer's device mode: size -1\n",
+       R::PrinterSettingsFailed, FailureCase::NoJob},
+      {"DocumentPropertiesW", 1, "Could not read the printer's device mode: 5\n", R::PrinterSettingsFailed,
        FailureCase::NoJob},
-      {"DocumentPropertiesW", 1, "Could not read the printer's device mode: 5\n",
+      {"GlobalAlloc", 0, "Could not read the printer's device mode: 5\n", R::PrinterSettingsFailed,
        FailureCase::NoJob},
-      {"GlobalAlloc", 0, "Could not read the printer's device mode: 5\n", FailureCase::NoJob},
-      {"GlobalLock", 0, "Could not read the printer's device mode: 5\n", FailureCase::NoJob},
-      {"CreateDCW", 0, "Could not create printer DC: 5\n", FailureCase::NoJob},
-      {"SHGetFolderPathW", 0, kCaps306 + "Failed to retrieve Common Documents folder path.\n",
+      {"GlobalLock", 0, "Could not read the printer's device mode: 5\n", R::PrinterSettingsFailed,
        FailureCase::NoJob},
-      {"_wfopen", 0, noImage, FailureCase::NoJob},
-      {"CreateDIBSection", 0, noImage, FailureCase::NoJob},
-      {"StartDocW", 0,
-       applied + Cp936("StartDoc 错误，错误代码：5 | work id:-1\n作业编号：-1\nStartPage 错误\n"),
-       FailureCase::NoJob},
-      {"StartPage", 0, applied + Cp936("作业编号：1\nStartPage 错误\n"), FailureCase::Aborted},
+      {"CreateDCW", 0, "Could not create printer DC: 5\n", R::CreateDcFailed, FailureCase::NoJob},
+      {"CreateDIBSection", 0, kCaps306 + "Could not load the image tempOV.JPG; nothing printed.\n",
+       R::UnreadableImage, FailureCase::NoJob},
+      {"StartDocW", 0, applied + Cp936("StartDoc 错误，错误代码：5 | work id:-1\n作业编号：-1\n"),
+       R::SpoolerRefused, FailureCase::NoJob},
+      {"StartPage", 0, applied + Cp936("作业编号：1\nStartPage 错误\n"), R::SpoolerRefused,
+       FailureCase::Aborted},
+      {"StretchBlt", 0,
+       applied + Cp936("作业编号：1\n") + "The printer refused the picture: 5; the job is aborted.\n",
+       R::SpoolerRefused, FailureCase::Aborted},
+      {"EndPage", 0, drawn + "EndPage failed: 5; the job is aborted.\n", R::SpoolerRefused,
+       FailureCase::Aborted},
+      // The document that did not end is aborted with its device context.
+      {"EndDoc", 0, drawn + "EndDoc failed: 5\n", R::SpoolerRefused, FailureCase::Aborted},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " skip " + std::to_string(c.skip));
     standin::Reset();
     standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
-    WriteImage(Format::Png, 48, 24);
+    const std::string image = PngBytes(48, 24);
     standin::FailCall(c.call, ERROR_ACCESS_DENIED, 1, c.skip);
-    EXPECT_EQ(Print("ORVI"), c.log);
+    EXPECT_EQ(Print("ORVI", image), c.log);
+    EXPECT_EQ(refusal_, c.refusal);
     auto jobs = standin::Jobs();
     if (c.job == FailureCase::NoJob) {
       EXPECT_TRUE(jobs.empty());
     } else {
       ASSERT_EQ(jobs.size(), 1u);
-      EXPECT_TRUE(jobs[0].aborted);
-      EXPECT_TRUE(jobs[0].pages.empty());
+      EXPECT_EQ(jobs[0].aborted, c.job == FailureCase::Aborted);
+      EXPECT_FALSE(jobs[0].ended);
     }
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   }
 }
 
-TEST_F(PrintLabelTest, NoImageToPrintEndsBeforeTheDocument) {
-  const std::string noImage = kCaps306 + "Could not load the image tempOV.JPG; nothing printed.\n";
-  EXPECT_EQ(Print("ORVI"), noImage);  // no file yet
-  std::filesystem::create_directories(ImageFile().parent_path());
+TEST_F(PrintLabelTest, BytesThatAreNoPictureNeverReachTheSpooler) {
   // Formats the platform's decoder does not read are refused on every
   // machine, among them a few bytes of PNM that would stand for a 15000 x
   // 15000 picture and a whole, valid TGA.
   const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\2\0\x18\0", 18) + std::string(12, '\x40');
+  const std::string png = PngBytes(12, 12);
   for (const std::string& content : {std::string(), std::string("ABC not an image"),
-                                     std::string("P5\n15000 15000\n255\n\x01\x02"), tga}) {
-    std::ofstream(ImageFile(), std::ios::binary) << content;
-    EXPECT_EQ(Print("ORVI"), noImage) << testing::PrintToString(content);
+                                     std::string("P5\n15000 15000\n255\n\x01\x02"), tga,
+                                     png.substr(0, 20), std::string("BM") + std::string(10, '\0')}) {
+    EXPECT_EQ(Print("ORVI", content), "Could not load the image tempOV.JPG; nothing printed.\n")
+        << testing::PrintToString(content);
+    EXPECT_EQ(refusal_, orvi::PrintRefusal::UnreadableImage);
   }
+  EXPECT_EQ(standin::CallCount("OpenPrinterW"), 0);
+}
+
+// A header that reads well over data that does not decode: the decoder
+// fails after the printer is ready, and nothing is printed.
+TEST_F(PrintLabelTest, APictureThatFailsToDecodeIsRefusedAfterItsHeader) {
+  EXPECT_EQ(Print("ORVI", DeclaredPng(300, 200)),
+            kCaps306 + "Could not load the image tempOV.JPG; nothing printed.\n");
+  EXPECT_EQ(refusal_, orvi::PrintRefusal::UnreadableImage);
   EXPECT_EQ(standin::CallCount("StartDocW"), 0);
 }
 
@@ -266,12 +333,94 @@ TEST(ImageFormat, OnlyThePlatformDecodersFormatsAreTaken) {
         << testing::PrintToString(c.head);
 }
 
-TEST_F(PrintLabelTest, ImageTooLongForThePaperFieldIsNotPrinted) {
-  WriteImage(Format::Png, 39330, 12);
-  EXPECT_EQ(Print("ORVI"),
-            kCaps306 + "Image of 39330 x 12 pixels has no paper size; nothing printed.\n");
-  EXPECT_EQ(standin::CallCount("StartDocW"), 0);
-  EXPECT_EQ(standin::CallCount("ResetDCW"), 0);
+TEST(ImageMeasure, TheHeaderTellsTheSizeOfEveryFormat) {
+  std::string jpeg, bmp;
+  MakeImage(Format::Jpeg, 31, 17, jpeg);
+  MakeImage(Format::Bmp, 33, 19, bmp);
+  std::string coreBmp = bmp;  // the old 12-byte header, with 16-bit sizes
+  coreBmp.replace(14, 8, std::string("\x0c\0\0\0\x22\0\x14\0", 8));
+  std::string topDownBmp = bmp;
+  topDownBmp.replace(22, 4, std::string("\xed\xff\xff\xff", 4));  // height -19
+  const struct {
+    std::string what;
+    std::string bytes;
+    std::optional<std::pair<long long, long long>> size;
+  } cases[] = {
+      {"png", PngBytes(40, 30), std::make_pair(40LL, 30LL)},
+      {"png declaring 12000 x 12000", DeclaredPng(12000, 12000), std::make_pair(12000LL, 12000LL)},
+      // More than 2^30 bytes of pixels: no decoder takes it, so it is no picture.
+      {"png declaring 2^31 - 1 x 1", DeclaredPng(0x7FFFFFFF, 1), std::nullopt},
+      {"jpeg", jpeg, std::make_pair(31LL, 17LL)},
+      {"bmp", bmp, std::make_pair(33LL, 19LL)},
+      {"bmp with a core header", coreBmp, std::make_pair(34LL, 20LL)},
+      {"top-down bmp", topDownBmp, std::make_pair(33LL, 19LL)},
+      {"gif declaring 23000 x 23000", DeclaredGif(23000, 23000), std::make_pair(23000LL, 23000LL)},
+      {"png without its header", std::string("\x89PNG\r\n\x1a\n", 8), std::nullopt},
+      {"jpeg without a frame", std::string("\xff\xd8\xff\xd9", 4), std::nullopt},
+      {"tga", std::string("\0\0\2\0", 4), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto size = orvi::MeasureImage(c.bytes);
+    ASSERT_EQ(size.has_value(), c.size.has_value()) << c.what;
+    if (size) {
+      EXPECT_EQ(size->width, c.size->first) << c.what;
+      EXPECT_EQ(size->height, c.size->second) << c.what;
+    }
+  }
+  EXPECT_TRUE(orvi::WithinPixelBudget({2400, 3600}));  // 4 x 6 inch at 600 dpi
+  EXPECT_TRUE(orvi::WithinPixelBudget({5000, 5000}));
+  EXPECT_FALSE(orvi::WithinPixelBudget({5000, 5001}));
+  EXPECT_FALSE(orvi::WithinPixelBudget({0x7FFFFFFF, 0x7FFFFFFF}));
+  EXPECT_FALSE(orvi::WithinPixelBudget({0, 10}));
+}
+
+struct SizeCase {
+  std::string what;
+  std::string image;
+  int maxPaperWidth;  // of the queue's driver; 0: it reports none
+  int maxPaperLength;
+  std::optional<orvi::PrintRefusal> refusal;
+  std::string logTail;  // after the device lines, when the printer was opened
+};
+
+// Too many pixels are refused from the header alone, before the spooler is
+// asked anything; a page too large for the paper fields or for the driver's
+// largest paper, before anything is decoded or a job begins.
+TEST_F(PrintLabelTest, PicturesTooLargeAreRefusedBeforeTheyAreDecoded) {
+  using R = orvi::PrintRefusal;
+  const SizeCase cases[] = {
+      {"12000 x 12000 png", DeclaredPng(12000, 12000), 0, 0, R::ImageTooLarge,
+       "Image of 12000 x 12000 pixels is over the limit of 25000000 pixels; nothing printed.\n"},
+      {"23000 x 23000 gif", DeclaredGif(23000, 23000), 0, 0, R::ImageTooLarge,
+       "Image of 23000 x 23000 pixels is over the limit of 25000000 pixels; nothing printed.\n"},
+      {"longer than the paper field", DeclaredPng(39330, 12), 0, 0, R::LabelTooLarge,
+       "Image of 39330 x 12 pixels has no paper size; nothing printed.\n"},
+      {"longer than the driver's paper", DeclaredPng(39000, 240), 1180, 10000, R::LabelTooLarge,
+       "Image of 39000 x 240 pixels has no paper size; nothing printed.\n"},
+      {"wider than the driver's paper", DeclaredPng(600, 1500), 1180, 10000, R::LabelTooLarge,
+       "Image of 600 x 1500 pixels has no paper size; nothing printed.\n"},
+      {"as large as the driver's paper", PngBytes(12000, 1416), 1180, 10000, std::nullopt, ""},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    standin::Reset();
+    standin::Queue queue = standin::MakeQueue(L"ORVI", 306);
+    queue.maxPaperWidth = c.maxPaperWidth;
+    queue.maxPaperLength = c.maxPaperLength;
+    standin::InstallQueue(queue);
+    const std::string log = Print("ORVI", c.image);
+    EXPECT_EQ(refusal_, c.refusal);
+    if (c.refusal == R::ImageTooLarge) {
+      EXPECT_EQ(log, c.logTail);
+      EXPECT_EQ(standin::CallCount("OpenPrinterW"), 0);
+    } else if (c.refusal) {
+      EXPECT_EQ(log, kCaps306 + c.logTail);
+      EXPECT_EQ(standin::CallCount("CreateDIBSection"), 0);
+      EXPECT_EQ(standin::CallCount("StartDocW"), 0);
+    } else {
+      EXPECT_EQ(standin::Jobs().size(), 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "platform/win32.h"
 #include "print_service/printing/print_handles.h"
-#include "print_service/printing/widen_name.h"
+#include "print_service/printing/queue_name.h"
 #include "settings_store/settings_store.h"
 
 namespace orvi {
@@ -116,21 +116,24 @@ int ReadCustomResolution(const char* printerName) {
   return value;
 }
 
+// The settings file is named after the queue in the ANSI code page; a name
+// that reached its queue through its UTF-8 reading finds the file by the
+// queue's ANSI name.
 ResolutionOutcome GetPrinterResolution(const char* printerName) {
-  const int customResolution = ReadCustomResolution(printerName);
-  std::unique_ptr<WCHAR[]> wideName = WidenName(printerName);
   PrinterHandle printer;
-  if (!OpenPrinterW(wideName.get(), printer.out(), nullptr)) {
+  OpenedQueueName queue;
+  const bool opened = OpenNamedQueue(printerName, printer, queue);
+  const int customResolution = ReadCustomResolution(opened ? queue.ansi.c_str() : printerName);
+  if (!opened) {
     return ResolutionWithoutDevice(customResolution, ResolutionFailure::OpenPrinterFailed);
   }
   // Without a device mode there is neither a print quality to report nor
   // one to make the device context from.
-  DevModeBlock devMode(printer.get(), wideName.get());
+  DevModeBlock devMode(printer.get(), queue.wide.data());
   if (devMode.get() == nullptr) {
     return ResolutionWithoutDevice(customResolution, ResolutionFailure::CreateDcFailed);
   }
-  DeviceContext dc(CreateDCW(nullptr, wideName.get(), nullptr, devMode.get()));
-  wideName.reset();
+  DeviceContext dc(CreateDCW(nullptr, queue.wide.c_str(), nullptr, devMode.get()));
   if (dc.get() == nullptr) {
     return ResolutionWithoutDevice(customResolution, ResolutionFailure::CreateDcFailed);
   }

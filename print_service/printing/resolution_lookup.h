@@ -35,8 +35,9 @@ ResolutionOutcome ResolutionWithoutDevice(int customResolution, ResolutionFailur
 // of the data directory. Prints its lines to standard output.
 int ReadCustomResolution(const char* printerName);
 
-// `printerName` is a non-empty narrow name, used as the settings-file name
-// and, widened byte by byte, as the queue name.
+// `printerName` is a non-empty name as the request carried it: the bytes
+// GetPrinters listed, or UTF-8. The queue it opens (OpenNamedQueue) names
+// the settings file; a name that opens none is looked up as it is.
 ResolutionOutcome GetPrinterResolution(const char* printerName);
 
 }  // namespace orvi

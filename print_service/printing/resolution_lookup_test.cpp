@@ -15,6 +15,7 @@
 #include "standin/control.h"
 #include "standin/control_registry.h"
 #include "standin/control_spooler.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -274,14 +275,25 @@ TEST_F(ResolutionLookupTest, NamesThatAreNotFileNamesSkipTheSettingsFile) {
   }
 }
 
-TEST_F(ResolutionLookupTest, NamesAreWidenedByteByByte) {
-  InstallLabelQueue(L"\u4F60");            // a queue whose name has a Chinese character
-  InstallLabelQueue(L"\u00C4\u00E3");  // the Latin-1 reading of two bytes
-  EXPECT_EQ(Describe(Lookup("\xC4\xE3").first), "203,203,812,1218,-4");
-  standin::Reset();
-  std::filesystem::create_directories(standin::MapPath(std::string(kDir)));
-  InstallLabelQueue(L"\u4F60");
-  EXPECT_EQ(Describe(Lookup("\xC4\xE3").first), "OpenPrinterFailed");
+// A queue named in Chinese is reached by the code page 936 bytes GetPrinters
+// lists and by the UTF-8 bytes a page sends, and either way its settings
+// file is the one named in code page 936.
+TEST_F(ResolutionLookupTest, ChineseNamesReachTheirQueueAndItsSettingsFile) {
+  InstallLabelQueue(L"\u6807\u7B7E\u673A");  // 标签机
+  InstallLabelQueue(L"\u4F60");                // 你, code page 936 C4 E3
+  WriteSettings(test_support::Cp936("标签机"), ResolutionLine("306"));
+  const struct {
+    const char* what;
+    std::string name;
+    std::string outcome;
+  } cases[] = {
+      {"listed bytes", test_support::Cp936("标签机"), "306,306,812,1218,306"},
+      {"UTF-8", "\xE6\xA0\x87\xE7\xAD\xBE\xE6\x9C\xBA", "306,306,812,1218,306"},
+      {"two bytes of code page 936", "\xC4\xE3", "203,203,812,1218,-4"},
+      {"UTF-8 of a queue that does not exist", "\xE6\x97\xA5", "OpenPrinterFailed"},
+      {"their Latin-1 reading", "\xC3\x84\xC3\xA3", "OpenPrinterFailed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Describe(Lookup(c.name).first), c.outcome) << c.what;
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "print_service/printing/temp_image_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
-#include "platform/win32.h"
 #include "print_service/printing/log_line.h"
 
 namespace orvi {
+
+namespace {
+// ReadFile and WriteFile move at most a DWORD at a time; smaller pieces
+// keep each call short.
+constexpr size_t kPieceBytes = 1 << 20;
+}  // namespace
 
 std::optional<std::wstring> TempImagePathFromDocuments(const std::wstring& documentsFolder) {
   std::wstring folder = documentsFolder;
@@ -27,6 +33,47 @@ std::optional<std::wstring> TempImageFilePath() {
   std::optional<std::wstring> path = TempImagePathFromDocuments(publicFolderPath);
   if (!path) LogLine("Image file path is longer than MAX_PATH; not used.");
   return path;
+}
+
+bool HeldImageFile::Create(const std::wstring& path, const std::string& bytes) {
+  Close();
+  DeleteFileW(path.c_str());  // a file left behind, or a link someone put there
+  // FILE_FLAG_DELETE_ON_CLOSE brings the right to delete with it.
+  file_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (!held()) return false;
+  for (size_t done = 0; done < bytes.size();) {
+    const DWORD piece = static_cast<DWORD>(std::min(kPieceBytes, bytes.size() - done));
+    DWORD written = 0;
+    if (!WriteFile(file_, bytes.data() + done, piece, &written, nullptr) || written == 0) {
+      const DWORD error = GetLastError();
+      Close();
+      SetLastError(error);
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+bool HeldImageFile::ReadAll(std::string& bytes) const {
+  bytes.clear();
+  if (!held() || SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  const DWORD size = GetFileSize(file_, nullptr);
+  if (size == INVALID_FILE_SIZE) return false;
+  bytes.resize(size);
+  for (size_t done = 0; done < bytes.size();) {
+    const DWORD piece = static_cast<DWORD>(std::min(kPieceBytes, bytes.size() - done));
+    DWORD got = 0;
+    if (!ReadFile(file_, &bytes[done], piece, &got, nullptr) || got == 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+void HeldImageFile::Close() {
+  if (held()) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
 }
 
 }  // namespace orvi

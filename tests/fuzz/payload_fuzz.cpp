@@ -1,14 +1,16 @@
-// Fuzzes the request-body path of PrintImage: split, decode and save. The
+// Fuzzes the request-body path of PrintImage: decode, save and measure. The
 // decoder must give the same bytes as the byte-at-a-time reference for any
-// text, and the input back from well-formed base64 of it.
+// text between commas, and the input back from well-formed base64 of it; the
+// header reader must take any bytes as a picture's.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "print_service/printing/base64_decode.h"
+#include "print_service/printing/image_measure.h"
 #include "print_service/printing/image_payload.h"
-#include "print_service/printing/split_string.h"
 #include "standin/control.h"
 #include "support/base64_reference.h"
 
@@ -38,10 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (standin::Reset(), true);
   (void)ready;
   const std::string body(reinterpret_cast<const char*>(data), size);
-  orvi::SaveImagePayload(body);
-  const std::vector<std::string> pieces = orvi::SplitString(body, ",");
-  for (const std::string& piece : pieces)
+  {
+    orvi::HeldImageFile file;
+    orvi::SaveImagePayload(body, file);
+  }
+  for (size_t start = 0; start <= body.size();) {
+    const size_t comma = std::min(body.find(',', start), body.size());
+    const std::string piece = body.substr(start, comma - start);
     if (orvi::Base64Decode(piece.data(), piece.size()) != test_support::ByteAtATimeDecode(piece)) std::abort();
+    start = comma + 1;
+  }
+  if (const auto size = orvi::MeasureImage(body))
+    if (size->width < 0 || size->height < 0) std::abort();
 
   const std::string encoded = Encode(data, size);
   if (orvi::Base64Decode(encoded.data(), encoded.size()) != body) std::abort();

@@ -1,0 +1,19 @@
+// Why a print request printed nothing. The print endpoint names each one to
+// the page; a request that printed has none.
+#pragma once
+
+namespace orvi {
+
+enum class PrintRefusal {
+  NoImage,                // the request carried no image
+  UnreadableImage,        // its bytes are not a picture the platform reads
+  SaveFailed,             // the image file could not be written
+  ImageTooLarge,          // more pixels than a label picture may have
+  LabelTooLarge,          // the page would not fit the printer's paper
+  OpenPrinterFailed,      // no such queue, or no access to it
+  PrinterSettingsFailed,  // the queue's device mode could not be read
+  CreateDcFailed,         // no device context for the queue
+  SpoolerRefused,         // the document, a page or its picture was refused
+};
+
+}  // namespace orvi
