@@ -58,6 +58,7 @@ const char* KindName(HandleKind k) {
     case HandleKind::DeviceNotify: return "device notification";
     case HandleKind::Service: return "service";
     case HandleKind::Image: return "image";
+    case HandleKind::Mutex: return "mutex";
   }
   return "?";
 }

@@ -207,16 +207,17 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
     s.changed.notify_all();
     return TRUE;
   }
-  standin::Closer closer = nullptr;
+  std::map<standin::HandleKind, standin::Closer> closers;
   {
     KernelState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.closers.find(standin::HandleKind::File);
-    if (it != s.closers.end()) closer = it->second;
+    closers = s.closers;
   }
-  if (standin::CloseHandleOf(hObject, standin::HandleKind::File)) {
-    if (closer) closer(hObject);
-    return TRUE;
+  for (const auto& [kind, closer] : closers) {
+    if (standin::CloseHandleOf(hObject, kind)) {
+      closer(hObject);
+      return TRUE;
+    }
   }
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;

@@ -50,15 +50,29 @@ std::string Utf8(const std::wstring& w) {
   return out;
 }
 
+// A text field up to its first zero unit (all of it without one).
+template <size_t N>
+std::wstring Field(const WCHAR (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n] != 0) ++n;
+  return std::wstring(field, n);
+}
+
 // Lets a test that runs the program as a child see the tray from outside.
 void Log(const standin::NotifyIconCall& c) {
   const char* path = std::getenv("STANDIN_SHELL_LOG");
   if (path == nullptr || *path == '\0') return;
   if (FILE* f = std::fopen(path, "a")) {
-    const char* what = c.message == NIM_ADD ? "NIM_ADD" : c.message == NIM_DELETE ? "NIM_DELETE" : "NIM_OTHER";
-    std::fprintf(f, "%s result=%d cbSize=%u uID=%u uFlags=%u uCallbackMessage=%u icon=%u tip=%s\n",
+    const char* what = c.message == NIM_ADD      ? "NIM_ADD"
+                       : c.message == NIM_DELETE ? "NIM_DELETE"
+                       : c.message == NIM_MODIFY ? "NIM_MODIFY"
+                                                 : "NIM_OTHER";
+    std::fprintf(f, "%s result=%d cbSize=%u uID=%u uFlags=%u uCallbackMessage=%u icon=%u tip=%s",
                  what, c.result, c.cbSize, c.uID, c.uFlags, c.uCallbackMessage,
                  standin::IconResourceId(c.hIcon), Utf8(c.tip).c_str());
+    if (c.uFlags & NIF_INFO)
+      std::fprintf(f, " balloon=%s: %s", Utf8(c.infoTitle).c_str(), Utf8(c.info).c_str());
+    std::fprintf(f, "\n");
     std::fclose(f);
   }
 }
@@ -83,6 +97,11 @@ BOOL WINAPI Shell_NotifyIconW(DWORD dwMessage, PNOTIFYICONDATAW lpData) {
   while (n < 128 && lpData->szTip[n] != 0) ++n;
   call.tip.assign(lpData->szTip, n);
   call.tipTerminated = n < 128;
+  if (lpData->uFlags & NIF_INFO) {
+    call.infoTitle = Field(lpData->szInfoTitle);
+    call.info = Field(lpData->szInfo);
+    call.infoFlags = lpData->dwInfoFlags;
+  }
 
   BOOL ok = KnownSize(lpData->cbSize) && (dwMessage != NIM_ADD || IsWindow(lpData->hWnd));
   Tray& t = tray();
@@ -95,7 +114,10 @@ BOOL WINAPI Shell_NotifyIconW(DWORD dwMessage, PNOTIFYICONDATAW lpData) {
                          (call.uFlags & NIF_TIP) ? call.tip : std::wstring()});
     } else if (ok && dwMessage == NIM_DELETE && it != t.icons.end()) {
       t.icons.erase(it);
-    } else if (!(ok && dwMessage == NIM_MODIFY && it != t.icons.end())) {
+    } else if (ok && dwMessage == NIM_MODIFY && it != t.icons.end()) {
+      if (call.uFlags & NIF_TIP) it->tip = call.tip;
+      if (call.uFlags & NIF_ICON) it->hIcon = call.hIcon;
+    } else {
       ok = FALSE;
     }
     call.result = ok;

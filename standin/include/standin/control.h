@@ -35,7 +35,7 @@ void CountCall(const char* call);
 enum class HandleKind {
   Window, Menu, Icon, Printer, DC, Bitmap, GlobalMemory, LocalMemory,
   RegistryKey, File, Event, DevInfo, Module, WindowStation, Desktop,
-  DeviceNotify, Service, Image
+  DeviceNotify, Service, Image, Mutex
 };
 void* OpenHandle(HandleKind kind);
 // Registers an address the area chose itself (fixed memory blocks).
@@ -68,7 +68,7 @@ std::filesystem::path MapPath(const std::wstring& windowsPath);
   } while (0)
 
 namespace standin {
-// Areas whose handles CloseHandle accepts (files, events) register how to
+// Areas whose handles CloseHandle accepts (files, mutexes) register how to
 // release the object behind one.
 using Closer = void (*)(void* handle);
 bool RegisterCloser(HandleKind kind, Closer closer);

@@ -77,6 +77,9 @@ struct NotifyIconCall {
   HICON hIcon = nullptr;
   std::wstring tip;  // up to the first zero unit of szTip
   bool tipTerminated = false;  // szTip held a zero unit
+  std::wstring infoTitle;  // the balloon, with NIF_INFO
+  std::wstring info;
+  DWORD infoFlags = 0;
   BOOL result = FALSE;
 };
 std::vector<NotifyIconCall> NotifyIconCalls();

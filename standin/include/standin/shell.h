@@ -15,6 +15,11 @@
 #define NIF_STATE 0x00000008
 #define NIF_INFO 0x00000010
 
+#define NIIF_NONE 0x00000000
+#define NIIF_INFO 0x00000001
+#define NIIF_WARNING 0x00000002
+#define NIIF_ERROR 0x00000003
+
 // Members as documented for Windows Vista and later. WCHAR is wider here,
 // so sizeof differs from Windows; cbSize carries the Windows size.
 struct NOTIFYICONDATAW {
