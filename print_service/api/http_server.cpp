@@ -2,10 +2,12 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "print_service/api/endpoints.h"
+#include "print_service/api/listen_retry.h"
 #include "print_service/api/response_envelope.h"
 #include "print_service/printing/log_line.h"
 
@@ -20,6 +22,7 @@ constexpr std::size_t kKeepAliveMaxRequests = 5;
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr time_t kReadTimeoutSeconds = 5;
 constexpr time_t kWriteTimeoutSeconds = 5;
+constexpr std::chrono::milliseconds kBindRetryInterval{2000};
 
 void Preflight(const httplib::Request&, httplib::Response& res) {
   AddCorsHeaders(res);
@@ -66,6 +69,7 @@ void ConfigureServer(httplib::Server& server) {
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.set_write_timeout(kWriteTimeoutSeconds, 0);
   server.set_payload_max_length(kBodyLimit);
+  server.set_socket_options(ServerSocketOptions);
   // The library sends a head and a body in two writes; without this the
   // body of every answer on a kept-alive connection waits for the client's
   // delayed acknowledgement (25 ms here, up to 200 ms on Windows).
@@ -98,7 +102,7 @@ void SetUpServer(httplib::Server& server) {
   RegisterRoutes(server);
 }
 
-int RunHttpServer() {
+int RunHttpServer(ServerStateListener listener) {
   httplib::Server server;
   if (!server.is_valid()) {
     std::printf("server has an error...\n");
@@ -106,7 +110,8 @@ int RunHttpServer() {
     return -1;
   }
   SetUpServer(server);
-  server.listen(kServerHost, kServerPort, 0);
+  BindWhenFree(server, kServerHost, kServerPort, kBindRetryInterval, listener);
+  server.listen_after_bind();
   return 0;
 }
 

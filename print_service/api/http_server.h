@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "print_service/api/server_state.h"
+
 namespace httplib {
 class Server;
 }
@@ -21,9 +23,10 @@ constexpr std::size_t kFormBodyLimit = 8192;
 constexpr std::size_t kBodyLimit = 64u << 20;
 
 // The thread body: builds the server and listens on 127.0.0.1:6780 until
-// the process ends. 0 when the listen call returns, -1 for a server that
-// reports itself not valid.
-int RunHttpServer();
+// the process ends, binding again every 2 seconds while the address is
+// taken; `listener` hears each change of state. 0 when the listen call
+// returns, -1 for a server that reports itself not valid.
+int RunHttpServer(ServerStateListener listener);
 
 // Puts the server settings and the whole route table on `server`, so that
 // tests can listen on a port of their own.

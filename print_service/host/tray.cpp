@@ -16,12 +16,23 @@ HINSTANCE g_moduleInstance = nullptr;
 
 namespace {
 
+// Whether the balloon about a taken port was shown for this tray window;
+// the window's thread alone reads and writes it.
+bool g_portTakenBalloonShown = false;
+
 NOTIFYICONDATAW IconRecord() {
   NOTIFYICONDATAW data{};
   data.cbSize = kNotifyIconDataSize;
   data.hWnd = g_trayWindow;
   data.uID = kTrayIconId;
   return data;
+}
+
+// Copies `text` into a fixed field, cut to fit with its terminator.
+template <size_t N>
+void CopyText(WCHAR (&field)[N], const wchar_t* text) {
+  std::wcsncpy(field, text, N - 1);
+  field[N - 1] = 0;
 }
 
 void ShowTrayMenu(HWND hwnd) {
@@ -45,14 +56,32 @@ void AddTrayIcon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = LoadIconW(g_moduleInstance, MAKEINTRESOURCEW(IDI_TRAY_ICON));
-  const size_t tipUnits = sizeof(data.szTip) / sizeof(data.szTip[0]);
-  std::wcsncpy(data.szTip, kTrayTip, tipUnits - 1);
+  CopyText(data.szTip, kTrayTip);
   Shell_NotifyIconW(NIM_ADD, &data);
 }
 
 void DeleteTrayIcon() {
   NOTIFYICONDATAW data = IconRecord();
   Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+void PostServerState(ServerState state) {
+  PostMessageW(g_trayWindow, kServerStateMessage, static_cast<WPARAM>(state), 0);
+}
+
+void ShowServerState(ServerState state) {
+  NOTIFYICONDATAW data = IconRecord();
+  data.uFlags = NIF_TIP;
+  const bool taken = state == ServerState::PortTaken;
+  CopyText(data.szTip, taken ? kTrayTipPortTaken : kTrayTipServing);
+  if (taken && !g_portTakenBalloonShown) {
+    data.uFlags |= NIF_INFO;
+    CopyText(data.szInfoTitle, kTrayTip);
+    CopyText(data.szInfo, kBalloonPortTaken);
+    data.dwInfoFlags = NIIF_WARNING;
+    g_portTakenBalloonShown = true;
+  }
+  Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 LRESULT CALLBACK TrayWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -66,6 +95,9 @@ LRESULT CALLBACK TrayWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       break;
     case kTrayCallbackMessage:
       if (lParam == WM_LBUTTONDOWN) ShowTrayMenu(hwnd);
+      break;
+    case kServerStateMessage:
+      ShowServerState(static_cast<ServerState>(wParam));
       break;
     default:
       break;
@@ -82,6 +114,7 @@ void CreateTrayWindow(HINSTANCE instance) {
   g_trayWindow = CreateWindowExW(0, kTrayWindowClass, nullptr, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                  CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
   g_moduleInstance = instance;
+  g_portTakenBalloonShown = false;
 }
 
 int RunMessageLoop() {

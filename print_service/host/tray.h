@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "print_service/api/server_state.h"
 
 namespace orvi {
 
@@ -16,6 +17,14 @@ constexpr UINT kTrayIconId = 1000;
 constexpr UINT kTrayCallbackMessage = WM_USER;
 constexpr const wchar_t* kTrayWindowClass = L"TrayWndClass";
 constexpr const wchar_t* kTrayTip = L"ORVI打印服务";
+// Once the server's state is known the tip tells it; the first time the
+// port is taken a balloon says so as well.
+constexpr const wchar_t* kTrayTipServing = L"ORVI打印服务 - 正在 127.0.0.1:6780 上服务";
+constexpr const wchar_t* kTrayTipPortTaken = L"ORVI打印服务 - 端口 6780 被占用，正在重试";
+constexpr const wchar_t* kBalloonPortTaken =
+    L"端口 6780 已被其他程序占用。打印服务每 2 秒重试一次，端口空闲后即开始服务。";
+// Posted to the tray window by the server thread; wParam is a ServerState.
+constexpr UINT kServerStateMessage = WM_APP + 1;
 
 // Written once by the entry function before the server thread starts.
 extern HWND g_trayWindow;
@@ -23,6 +32,12 @@ extern HINSTANCE g_moduleInstance;
 
 void AddTrayIcon();
 void DeleteTrayIcon();
+
+// The server thread's listener: hands the state to the tray window's
+// thread, which owns the icon.
+void PostServerState(ServerState state);
+// Shows the state in the tip (and the balloon, once).
+void ShowServerState(ServerState state);
 LRESULT CALLBACK TrayWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Registers the class and creates the hidden window (never shown); sets

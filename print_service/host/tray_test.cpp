@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
+#include "print_service/host/single_instance.h"
 #include "standin/control.h"
 #include "standin/control_user.h"
 
@@ -215,6 +219,52 @@ TEST_F(TrayTest, MenuFailuresShowNothingAndLeakNothing) {
 TEST_F(TrayTest, BrokenMessageQueueEndsTheLoop) {
   standin::FailCall("GetMessageW", ERROR_INVALID_PARAMETER, 1);
   EXPECT_EQ(orvi::RunMessageLoop(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The tip follows the server's state; the balloon about a taken port comes
+// once, however often the state changes.
+TEST_F(TrayTest, TheTipTellsTheServerStateAndTheBalloonComesOnce) {
+  orvi::AddTrayIcon();
+  using S = orvi::ServerState;
+  for (S state : {S::PortTaken, S::PortTaken, S::Serving, S::PortTaken})
+    orvi::TrayWndProc(hwnd_, orvi::kServerStateMessage, static_cast<WPARAM>(state), 0);
+  std::vector<standin::NotifyIconCall> modifies;
+  for (const auto& c : standin::NotifyIconCalls())
+    if (c.message == NIM_MODIFY) modifies.push_back(c);
+  ASSERT_EQ(modifies.size(), 4u);
+  const std::wstring taken = L"ORVI打印服务 - 端口 6780 被占用，正在重试";
+  const std::wstring serving = L"ORVI打印服务 - 正在 127.0.0.1:6780 上服务";
+  const std::wstring tips[] = {taken, taken, serving, taken};
+  for (size_t i = 0; i < modifies.size(); ++i) {
+    EXPECT_EQ(modifies[i].tip, tips[i]) << i;
+    EXPECT_EQ(modifies[i].result, TRUE) << i;
+    EXPECT_EQ(modifies[i].uID, 1000u);
+    EXPECT_EQ(modifies[i].cbSize, 956u);
+    EXPECT_EQ((modifies[i].uFlags & NIF_INFO) != 0, i == 0) << i;
+  }
+  EXPECT_EQ(modifies[0].infoTitle, L"ORVI打印服务");
+  EXPECT_EQ(modifies[0].info, L"端口 6780 已被其他程序占用。打印服务每 2 秒重试一次，端口空闲后即开始服务。");
+  EXPECT_EQ(modifies[0].infoFlags, static_cast<DWORD>(NIIF_WARNING));
+  ASSERT_EQ(standin::TrayIcons().size(), 1u);
+  EXPECT_EQ(standin::TrayIcons()[0].tip, taken);
+}
+
+TEST(SingleInstanceTest, OnlyTheFirstHolderOfTheNameIsFirstUntilItGoes) {
+  standin::Reset();
+  const std::wstring name = L"Local\\ORVIPrintServiceTest" + std::to_wstring(getpid());
+  {
+    orvi::SingleInstance first(name.c_str());
+    orvi::SingleInstance second(name.c_str());
+    EXPECT_TRUE(first.first());
+    EXPECT_FALSE(second.first());
+  }
+  orvi::SingleInstance again(name.c_str());
+  EXPECT_TRUE(again.first());
+  EXPECT_EQ(standin::OpenHandleCount(standin::HandleKind::Mutex), 1u);
 }
 
 }  // namespace
