@@ -126,7 +126,8 @@ function loadImageFile() {
 async function printLabel() {
   const dataUrl = $("label").toDataURL("image/png");
   const answer = await callApi("/ovapi/PrintImage", { printName: $("printers").value }, dataUrl);
-  log(answer.statusCode === "10001" ? "print request accepted" : "print request refused");
+  log(answer.statusCode === "10001" ? "printed: the job reached the spooler"
+                                     : "not printed: " + answer.resultInfo);
 }
 
 function guard(fn) {

@@ -37,8 +37,8 @@ packages=(
   # Windows runtime and printing
   wine wine32:i386 wine64 cups printer-driver-cups-pdf libcups2:i386 poppler-utils
   xvfb xdotool
-  # browser check
-  chromium fonts-wqy-zenhei
+  # browser check; the Chinese locale Wine runs in for queue names in code page 936
+  chromium fonts-wqy-zenhei locales
   # benchmarks (scripts/bench): the OpenSSL decoder baseline and the HTTP load generator
   libssl-dev wrk
 )
@@ -56,6 +56,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 if [ "$need_update" -eq 1 ]; then $SUDO apt-get update -q; fi
+# A Windows whose ANSI code page is 936 is Wine run in a Chinese locale.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  grep -qx 'zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi
 # The browser check's driver, playwright-core, from npm (no browser download:
 # it drives Debian's chromium).
 here=$(cd "$(dirname "$0")/.." && pwd)

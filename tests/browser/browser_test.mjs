@@ -114,8 +114,8 @@ try {
   check("label drawn at 306 dpi (50 × 30 mm = 602 × 361 dots)", size.startsWith("602 × 361"), size);
 
   await page.click("#print");
-  await page.waitForFunction(() => /print request (accepted|refused)|error/.test(document.getElementById("log").textContent));
-  check("print request accepted", (await log()).includes("print request accepted"), await log());
+  await page.waitForFunction(() => /printed: |error/.test(document.getElementById("log").textContent));
+  check("the label printed: the job reached the spooler", (await log()).includes("printed: the job reached the spooler"), await log());
   check("no page errors", pageErrors.length === 0, pageErrors.join("\n"));
 } catch (err) {
   check("browser flow ran to the end", false, err.stack);

@@ -105,6 +105,29 @@ cups_ready() {
   fi
 }
 
+# cups-pdf writes root's jobs here.
+PDF_DIR=/root/PDF
+PY=/usr/bin/python3  # Debian's, with numpy and Pillow
+pdfs_now() { ls "$PDF_DIR"/*.pdf 2>/dev/null | sort; }
+# The newest PDF that is not in the list $1 (from pdfs_now), once cups-pdf
+# has finished it; waits up to $2 seconds (default 60). Empty when none.
+new_pdf() {
+  local before=$1 limit=${2:-60} pdf= i
+  for ((i = 0; i < limit * 2; i++)); do
+    pdf=$(comm -13 <(echo "$before") <(pdfs_now) | tail -1)
+    [ -n "$pdf" ] && [ -s "$pdf" ] && break
+    sleep 0.5
+  done
+  [ -n "$pdf" ] && sleep 1  # cups-pdf finishes the file after creating it
+  echo "$pdf"
+}
+# Prints nothing and succeeds when no PDF other than those of the list $1
+# appears within $2 seconds (default 5).
+no_new_pdf() {
+  sleep "${2:-5}"
+  [ -z "$(comm -13 <(echo "$1") <(pdfs_now))" ]
+}
+
 # The real program's port 6780 is also used by native tests that run the
 # built program; they take the same lock.
 exec 8>/tmp/orvi-6780.lock

@@ -49,6 +49,15 @@ request() {  # request METHOD PATH: the raw answer, then "|" (keeps trailing lin
   exec 3<&-
   printf '|'
 }
+# True once an HTTP answer of ours comes from 6780, within $1 seconds.
+wait_for_answer() {
+  local i
+  for ((i = 0; i < $1 * 5; i++)); do
+    [[ "$(request OPTIONS /ovapi/GetPrinters 2>/dev/null)" == "HTTP/1.1 204 No Content"* ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 cors=$'Access-Control-Allow-Headers: Origin, X-Requested-With, Content-Type, Accept\r\nAccess-Control-Allow-Methods: GET, OPTIONS, POST, HEAD\r\nAccess-Control-Allow-Origin: *\r\n'
 for path in /ovapi/GetPrinters /ovapi/PrintImage /ovapi/GetPrinterResolution; do
   check_eq "preflight $path" $'HTTP/1.1 204 No Content\r\n'"$cors"$'Connection: close\r\nContent-Length: 0\r\n\r\n|' \
@@ -62,6 +71,38 @@ check_eq "GET /hi is the 404 page" $'HTTP/1.1 404 Not Found\r\nConnection: close
 check_eq "preflight elsewhere is the 404 page" $'HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 56\r\nContent-Type: text/html\r\n\r\n'"$page" \
   "$(request OPTIONS /ovapi/Other)"
 check "no connection on [::1]:6780" bash -c '! (exec 3<>/dev/tcp/::1/6780) 2>/dev/null'
+
+# A second copy in the same session leaves at once with 0; the first serves on.
+timeout 30 "$WINE_LOADER_PATH" "$exe" >/dev/null 2>&1
+check_eq "a second copy exits with 0" 0 "$?"
+check_eq "one copy runs" 1 "$(pgrep -fc 'ORVIPrintService.exe')"
+check_eq "the first copy still serves" $'HTTP/1.1 204 No Content\r\n'"$cors"$'Connection: close\r\nContent-Length: 0\r\n\r\n|' \
+  "$(request OPTIONS /ovapi/PrintImage)"
+wine_stop_all
+
+# Another program holds 127.0.0.1:6780 when the service starts: the service
+# says why in its log, and serves once the other program has let go.
+"$PY" -c '
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # over the TIME_WAIT of the last run
+for _ in range(100):  # the socket of the last copy goes with its process
+    try:
+        s.bind(("127.0.0.1", 6780)); break
+    except OSError:
+        time.sleep(0.1)
+s.listen(1)
+open(sys.argv[1], "w").write("held")
+time.sleep(6)' "$tmp/held" &
+holder=$!
+for _ in $(seq 150); do [ -s "$tmp/held" ] && break; sleep 0.1; done
+wine "$exe" >"$tmp/taken.txt" 2>/dev/null &
+sleep 4
+check "while the port is held the service says why" \
+  grep -q '^Cannot listen on 127.0.0.1:6780: socket error 100[0-9][0-9]; trying again every 2000 ms' "$tmp/taken.txt"
+wait "$holder"
+check "once the other program quits the service answers within the retry time" wait_for_answer 5
+check "and says it serves" grep -q '^Serving on 127.0.0.1:6780.' "$tmp/taken.txt"
 
 wine_stop_all
 finish

@@ -7,8 +7,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 QUEUE=ORVI
 PORT=6780
-PY=/usr/bin/python3
-PDF_DIR=/root/PDF
 work=$(mktemp -d)
 trap 'wine_stop_all; rm -rf "$work"' EXIT
 
