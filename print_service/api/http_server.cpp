@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <thread>
 
 #include "print_service/api/endpoints.h"
+#include "print_service/api/host_check.h"
 #include "print_service/api/listen_retry.h"
 #include "print_service/api/response_envelope.h"
 #include "print_service/printing/log_line.h"
@@ -36,11 +38,38 @@ bool IsApiPath(const std::string& path) {
 }
 
 // On the API paths the error page carries the CORS headers too: without
-// them a page sees any refusal (a 413, a 404) as "service not running".
+// them a page sees any refusal (a 413, a 404) as "service not running". A
+// refusal that gave its own reason keeps it.
 void SendErrorPage(const httplib::Request& req, httplib::Response& res) {
   if (IsApiPath(req.path) && !res.has_header("Access-Control-Allow-Origin")) AddCorsHeaders(res);
   if (res.status == 413) LogLine("Refused a request body over its limit: " + req.path);
-  res.set_content(ErrorPage(res.status), "text/html");
+  if (res.status == 431) LogLine("Refused a request head over its limits: " + req.path);
+  if (res.body.empty()) res.set_content(ErrorPage(res.status), "text/html");
+}
+
+// An exception that escapes a handler (memory running out, say) is answered
+// with 500 and logged; what it says stays in the log, not in the answer.
+void AnswerException(const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+  std::string what = "unknown";
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  LogLine("Request " + req.path + " failed: " + what);
+  res.status = 500;
+}
+
+// Only requests for the loopback service itself are served; a request
+// without a Host (HTTP/1.0 tools) is.
+httplib::Server::HandlerResponse AdmitHost(const httplib::Request& req, httplib::Response& res) {
+  if (!req.has_header("Host") || IsServiceHost(req.get_header_value("Host")))
+    return httplib::Server::HandlerResponse::Unhandled;
+  LogLine("Refused a request for another host: " + req.get_header_value("Host"));
+  res.status = 403;
+  res.set_content(kForeignHostRefusal, "text/plain");
+  return httplib::Server::HandlerResponse::Handled;
 }
 
 bool IsFormBody(const httplib::Request& req) {
@@ -70,6 +99,10 @@ void ConfigureServer(httplib::Server& server) {
   server.set_write_timeout(kWriteTimeoutSeconds, 0);
   server.set_payload_max_length(kBodyLimit);
   server.set_socket_options(ServerSocketOptions);
+  // A request must arrive whole in bounded time and space, whoever sends it.
+  server.set_header_limits(kHeaderLineLimit, kHeaderBytesLimit);
+  server.set_request_head_timeout(kRequestHeadSeconds);
+  server.set_body_min_rate(kBodyMinBytesPerSecond, kBodyGraceSeconds);
   // The library sends a head and a body in two writes; without this the
   // body of every answer on a kept-alive connection waits for the client's
   // delayed acknowledgement (25 ms here, up to 200 ms on Windows).
@@ -85,6 +118,8 @@ void RegisterRoutes(httplib::Server& server) {
   server.Post(kApiGetPrinters, WithFormLimit(HandleGetPrinters));
   server.Post(kApiPrintImage, httplib::Server::HandlerWithContentReader(HandlePrintImage));
   server.set_error_handler(SendErrorPage);
+  server.set_exception_handler(AnswerException);
+  server.set_pre_routing_handler(AdmitHost);
 }
 
 }  // namespace

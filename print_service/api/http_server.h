@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 #include "print_service/api/server_state.h"
@@ -21,6 +22,21 @@ constexpr std::size_t kFormBodyLimit = 8192;
 // read. A 4 x 6 inch label at 600 dpi as a 24-bit BMP is about 35 MiB in
 // base64, and the program is a 32-bit process.
 constexpr std::size_t kBodyLimit = 64u << 20;
+// A request head (its header lines, without the request line) may have at
+// most this many lines and bytes; a larger one gets 431. Browsers send a
+// few lines and a few KB.
+constexpr std::size_t kHeaderLineLimit = 100;
+constexpr std::size_t kHeaderBytesLimit = 64u << 10;
+// The request line and headers must arrive within this many seconds of the
+// request's first byte; a body, within the grace time plus one second per
+// minimum rate's worth of bytes. A client that sends slower is cut off, so
+// none can hold one of the fixed workers for long.
+constexpr time_t kRequestHeadSeconds = 10;
+constexpr std::size_t kBodyMinBytesPerSecond = 1u << 20;
+constexpr time_t kBodyGraceSeconds = 10;
+// The body of the 403 for a request that names another host.
+constexpr const char* kForeignHostRefusal =
+    "Forbidden: this service answers requests for 127.0.0.1 or localhost only.";
 
 // The thread body: builds the server and listens on 127.0.0.1:6780 until
 // the process ends, binding again every 2 seconds while the address is

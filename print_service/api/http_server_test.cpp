@@ -7,7 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -78,6 +80,9 @@ class HttpServerTest : public ::testing::Test {
     server_.Get("/test/held", [this](const httplib::Request&, httplib::Response& res) {
       gate_.Wait();
       res.set_content("done", "text/plain");
+    });
+    server_.Get("/test/throws", [](const httplib::Request&, httplib::Response&) {
+      throw std::runtime_error("internal detail");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
@@ -150,6 +155,13 @@ TEST_F(HttpServerTest, UnknownMethodGetsTheErrorPage) {
             "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 56\r\n"
             "Content-Type: text/html\r\n\r\n"
             "<p>Error Status: <span style='color:red;'>400</span></p>");
+}
+
+TEST_F(HttpServerTest, AnExceptionIsA500WithoutItsText) {
+  testing::internal::CaptureStdout();
+  const std::string answer = Exchange(Request("GET", "/test/throws"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Request /test/throws failed: internal detail\n");
+  EXPECT_EQ(answer, ErrorAnswer(500, "Internal Server Error"));
 }
 
 TEST_F(HttpServerTest, HeadOfRootIsRoutedAsGet) {
@@ -240,6 +252,118 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAreRefusedWithoutBeingRead) {
   EXPECT_EQ(test_support::ParseRaw(chunkedAnswer).statusLine, "HTTP/1.1 413 Payload Too Large") << log;
   EXPECT_EQ(log.find("start print"), std::string::npos) << log;
   EXPECT_EQ(Exchange(Request("OPTIONS", "/ovapi/PrintImage")), kPreflightAnswer);
+}
+
+// Only requests for the loopback service are served (a page whose name
+// re-resolves to 127.0.0.1 names its own host); a request without a Host
+// header is, as HTTP/1.0 tools send it.
+TEST_F(HttpServerTest, RequestsForAnotherHostAreRefused) {
+  const std::string refusal =
+      "HTTP/1.1 403 Forbidden\r\n" + kCors + "Connection: close\r\nContent-Length: 73\r\n"
+      "Content-Type: text/plain\r\n\r\n"
+      "Forbidden: this service answers requests for 127.0.0.1 or localhost only.";
+  const struct {
+    const char* what;
+    std::string request;
+    std::string answerStart;
+  } cases[] = {
+      {"foreign host", "POST /ovapi/GetPrinters HTTP/1.1\r\nHost: evil.example:6780\r\nConnection: close\r\n\r\n",
+       refusal},
+      {"foreign host, preflight",
+       "OPTIONS /ovapi/PrintImage HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", refusal},
+      {"localhost in capitals", "OPTIONS /ovapi/PrintImage HTTP/1.1\r\nHost: LOCALHOST:6780\r\nConnection: close\r\n\r\n",
+       kPreflightAnswer},
+      {"no Host (HTTP/1.0)", "OPTIONS /ovapi/PrintImage HTTP/1.0\r\n\r\n", "HTTP/1.1 204 No Content\r\n"},
+  };
+  testing::internal::CaptureStdout();
+  std::vector<std::string> answers;
+  for (const auto& c : cases) answers.push_back(Exchange(c.request));
+  const std::string log = testing::internal::GetCapturedStdout();
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(answers[i].substr(0, cases[i].answerStart.size()), cases[i].answerStart) << cases[i].what;
+  EXPECT_NE(log.find("Refused a request for another host: evil.example:6780\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("==="), std::string::npos) << "the list was made for a foreign host";
+}
+
+// A request head over 100 lines or 64 KiB, or with a line longer than the
+// library's limit, is refused with 431 without the rest being stored, and
+// the server goes on serving.
+TEST_F(HttpServerTest, OversizedRequestHeadsAreRefused) {
+  const std::string head = "POST /ovapi/GetPrinters HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  const auto lines = [](size_t count, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += "X-" + std::to_string(i) + ": " + std::string(length, 'a') + "\r\n";
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string request;
+    std::string statusLine;
+  } cases[] = {
+      {"100 lines", head + lines(97, 10) + "Content-Length: 0\r\n\r\n", "HTTP/1.1 200 OK"},
+      {"101 lines", head + lines(98, 10) + "Content-Length: 0\r\n\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"101 lines without their CR", head + lines(98, 10) + "X: y\n\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"more than 64 KiB", head + lines(9, 8000) + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"one line over 8 KiB", head + lines(1, 9000) + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"a flood of lines", head + lines(20000, 100) + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"a request line over 8 KiB", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+       "HTTP/1.1 414 URI Too Long"},
+  };
+  testing::internal::CaptureStdout();
+  std::vector<test_support::RawResponse> answers;
+  for (const auto& c : cases) answers.push_back(test_support::ParseRaw(Exchange(c.request)));
+  testing::internal::GetCapturedStdout();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(answers[i].statusLine, cases[i].statusLine) << cases[i].what;
+    if (answers[i].statusLine.find("431") != std::string::npos) {
+      EXPECT_EQ(answers[i].headers.rfind(kCors, 0), 0u) << cases[i].what << ": CORS headers on an API path";
+    }
+  }
+  EXPECT_EQ(Exchange(Request("OPTIONS", "/ovapi/PrintImage")), kPreflightAnswer);
+}
+
+// A client that sends a byte now and then cannot keep a worker: the head
+// must arrive whole within its time (1 s here, 10 s served), then the
+// connection is closed. Meanwhile other requests are served.
+TEST_F(HttpServerTest, TricklingClientsAreCutOffAtTheDeadline) {
+  server_.set_request_head_timeout(1);
+  std::vector<std::unique_ptr<RawConnection>> tricklers;
+  for (int i = 0; i < 8; ++i) tricklers.push_back(std::make_unique<RawConnection>(port_));
+  const std::string head = "POST /ovapi/GetPrinters HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<bool> closed(tricklers.size(), false);
+  for (size_t sent = 0; sent < head.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(4);
+       ++sent) {
+    for (size_t i = 0; i < tricklers.size(); ++i)
+      if (!closed[i] && !tricklers[i]->Send(head.substr(sent, 1))) closed[i] = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  for (auto& t : tricklers) EXPECT_TRUE(t->ClosedByServer(1000)) << "a trickling client kept its worker";
+  EXPECT_EQ(Exchange(Request("OPTIONS", "/ovapi/PrintImage")), kPreflightAnswer);
+}
+
+// Connections that send nothing wait outside the workers: with many of
+// them open, a request on a new connection is answered at once.
+TEST_F(HttpServerTest, IdleConnectionsDoNotHoldTheWorkers) {
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 16; ++i) idle.push_back(std::make_unique<RawConnection>(port_));  // twice the workers
+  RawConnection page(port_);
+  page.Send(Request("OPTIONS", "/ovapi/PrintImage"));
+  EXPECT_EQ(page.ReadResponse(2000), kPreflightAnswer);
+}
+
+// A body must keep coming at the minimum rate after its grace time.
+TEST_F(HttpServerTest, ABodyThatComesTooSlowlyIsCutOff) {
+  server_.set_body_min_rate(1000, 1);
+  RawConnection slow(port_);
+  slow.Send("POST /ovapi/GetPrinters HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+            "Content-Length: 100000\r\n\r\n");
+  std::string answer;
+  for (int i = 0; i < 40 && answer.empty(); ++i) {
+    slow.Send(std::string(10, 'a'));
+    answer = slow.ReadResponse(100);
+  }
+  EXPECT_EQ(test_support::ParseRaw(answer).statusLine, "HTTP/1.1 400 Bad Request");
 }
 
 TEST_F(HttpServerTest, KeepAliveServesFiveRequestsThenCloses) {

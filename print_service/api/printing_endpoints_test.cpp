@@ -310,6 +310,22 @@ TEST_F(PrintingEndpointsTest, ABodyCutShortIsNeitherSavedNorPrinted) {
   }
 }
 
+// A client that sends its whole request and then shuts down its sending
+// side still gets its answer; were it not answered it would retry and
+// print twice.
+TEST_F(PrintingEndpointsTest, AClientThatStopsSendingGetsItsAnswer) {
+  standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
+  const std::string body = "h," + Base64(SolidPng(7));
+  testing::internal::CaptureStdout();
+  const auto answer = ParseRaw(SendThenHangUp(
+      port_, "POST /ovapi/PrintImage?printName=ORVI HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n\r\n" + body));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(answer.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(answer.body, kPrinted);
+  EXPECT_EQ(standin::Jobs().size(), 1u);
+}
+
 // The answer is a 400 (the full server adds its error page to it).
 TEST_F(PrintingEndpointsTest, ABodyThatStallsIsRefusedAfterTheReadTimeout) {
   server_.set_read_timeout(1, 0);  // the served 5 s would only make the test slow
