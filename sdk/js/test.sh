@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # The client library's own checks: its pure parts under Node's test runner
 # against a fake fetch, its declarations against a typed example, and the
-# npm tarball. (Its check in a real browser is tests/browser/sdk_check.mjs.)
+# npm tarball (after npm ci, which scripts/setup.sh runs). Its check in a
+# real browser is tests/browser/sdk_check.mjs.
 set -euo pipefail
 cd "$(dirname "$0")"
-
-if [ ! -x node_modules/.bin/tsc ]; then npm ci --no-audit --no-fund --silent; fi
 
 node --test test/*.test.mjs
 
