@@ -14,11 +14,9 @@ const DEFAULT_BASE_URL = "http://127.0.0.1:6780";
 const DEFAULT_TIMEOUT_MS = 30000;
 const MAX_COPIES = 999;
 
-const isInteger = (v) => Number.isInteger(v);
-
 function copiesQuery(copies) {
   if (copies === undefined || copies === 1) return "";
-  if (!isInteger(copies) || copies < 1 || copies > MAX_COPIES) {
+  if (!Number.isInteger(copies) || copies < 1 || copies > MAX_COPIES) {
     throw new InvalidRequest(`copies must be a whole number from 1 to ${MAX_COPIES}`);
   }
   return "&copies=" + copies;
@@ -26,7 +24,7 @@ function copiesQuery(copies) {
 
 function resolutionFrom(info) {
   const numbers = ["xDPI", "yDPI", "physicalWidth", "physicalHeight", "printQuality"];
-  if (!info || !numbers.every((key) => isInteger(info[key]))) throw unexpectedAnswer("GetPrinterResolution");
+  if (!info || !numbers.every((key) => Number.isInteger(info[key]))) throw unexpectedAnswer("GetPrinterResolution");
   return {
     xDpi: info.xDPI,
     yDpi: info.yDPI,
@@ -38,7 +36,7 @@ function resolutionFrom(info) {
 function statusFrom(info) {
   const ok = info && typeof info.online === "boolean" && typeof info.paused === "boolean" &&
     Array.isArray(info.states) && info.states.every((s) => typeof s === "string") &&
-    isInteger(info.jobs) && info.jobs >= 0;
+    Number.isInteger(info.jobs) && info.jobs >= 0;
   if (!ok) throw unexpectedAnswer("GetPrinterStatus");
   return { online: info.online, paused: info.paused, states: [...info.states], jobs: info.jobs };
 }
