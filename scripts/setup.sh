@@ -67,4 +67,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 if [ ! -d "$here/tests/browser/node_modules/playwright-core" ]; then
   (cd "$here/tests/browser" && npm ci --no-audit --no-fund --silent)
 fi
+# The client library's type checker, typescript, from npm.
+if [ ! -x "$here/sdk/js/node_modules/.bin/tsc" ]; then
+  (cd "$here/sdk/js" && npm ci --no-audit --no-fund --silent)
+fi
 echo "setup: all packages present"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test suite: native tests (plain and with sanitizers), the
-# Windows programs under Wine, and the browser check.
+# Windows programs under Wine, the client library, and the browser checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +11,14 @@ cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native -j2
 
+echo "== client library: unit tests, declarations, npm package"
+bash sdk/js/test.sh
+
 echo "== demo page in headless chromium, from another origin"
 flock /tmp/orvi-6780.lock node tests/browser/browser_test.mjs
+
+echo "== client library in headless chromium, from another origin"
+flock /tmp/orvi-6780.lock node tests/browser/sdk_check.mjs
 
 echo "== the API guide's exchanges against the service"
 flock /tmp/orvi-6780.lock /usr/bin/python3 tests/docs/check_api_guide.py \

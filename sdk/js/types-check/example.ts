@@ -1,0 +1,71 @@
+// A page's use of every export, as a web developer would write it; tsc checks
+// it against the declarations, and the lines marked as expected errors must
+// stay errors.
+import {
+  BlockedByBrowser, createClient, InvalidRequest, labelGeometry, mmToDots, PrinterNotFound, PrintRefused,
+  PrintServiceError, ServiceUnreachable, Timeout, toMonochrome,
+} from "orvi-print-client";
+import type {
+  Client, DrawArea, LabelContext, LabelGeometry, Printer, PrinterStatus, PrintLabelResult, ProbeState, Resolution,
+} from "orvi-print-client";
+
+const client: Client = createClient({ baseUrl: "http://127.0.0.1:6780", timeoutMs: 10000 });
+createClient();
+createClient({ fetch: (input, init) => fetch(input, init) });
+
+function explain(err: unknown): string {
+  if (err instanceof BlockedByBrowser) return "allow this site to reach apps on this device";
+  if (err instanceof ServiceUnreachable) return "start ORVIPrintService";
+  if (err instanceof Timeout) return `no answer in ${err.timeoutMs} ms; jobs waiting: ${err.status?.jobs ?? "?"}`;
+  if (err instanceof InvalidRequest) return `wrong request (HTTP ${err.status ?? "not sent"})`;
+  if (err instanceof PrinterNotFound) return `no printer ${err.printer}: ${err.reason}`;
+  if (err instanceof PrintRefused) return `refused: ${err.reason}`;
+  if (err instanceof PrintServiceError) return err.message;
+  return String(err);
+}
+
+async function printShippingLabel(): Promise<void> {
+  const state: ProbeState = await client.probe();
+  if (state === "blocked" && (await client.loopbackPermission()) === "prompt") return;
+  // @ts-expect-error: not a probe state
+  if (state === "offline") return;
+
+  const version: string | null = await client.version();
+  const printers: Printer[] = await client.listPrinters({ supported: true, online: true });
+  const printer = printers[0];
+  if (!printer || version === null) return;
+
+  const resolution: Resolution = await client.getResolution(printer);
+  const geometry: LabelGeometry = labelGeometry(resolution, { widthMm: 50, heightMm: 30 });
+  const margin: number = mmToDots(2, resolution.xDpi);
+  const dotsPerMm: 8 | 12 = geometry.dotsPerMm;
+
+  const result: PrintLabelResult = await client.printLabel(printer, { widthMm: 50, heightMm: 30 },
+    (ctx: LabelContext, area: DrawArea, g: LabelGeometry) => {
+      ctx.font = `${Math.round(area.height / 4)}px sans-serif`;
+      ctx.fillText("ORVI 12345", margin, area.height / 2, g.printable.widthDots - 2 * margin);
+    }, { copies: 2, monochrome: true, threshold: 140 });
+  if (result.inkOutside) console.log(result.geometry.printable, dotsPerMm);
+
+  const canvas = document.createElement("canvas");
+  const ctx = canvas.getContext("2d");
+  if (ctx) toMonochrome(ctx.getImageData(0, 0, canvas.width, canvas.height), 100);
+  await client.print("ORVI", canvas, { copies: 3 });
+  await client.print(printer, await createImageBitmap(canvas));
+  await client.print(printer, new Blob([]));
+  await client.print(printer, canvas.toDataURL("image/png"));
+  // @ts-expect-error: a number is no picture
+  await client.print(printer, 42);
+  // @ts-expect-error: copies is a number
+  await client.print(printer, canvas, { copies: "3" });
+  // @ts-expect-error: a label size is in millimetres
+  await client.printLabel(printer, { width: 50, height: 30 }, () => {});
+
+  const status: PrinterStatus = await client.getPrinterStatus(printer);
+  const words: string[] = status.states;
+  if (!status.online || status.paused || words.includes("paper-out")) return;
+  const empty: PrinterStatus = await client.waitForQueueEmpty(printer, { timeoutMs: 30000, intervalMs: 250 });
+  console.log(empty.jobs === 0, client.baseUrl);
+}
+
+printShippingLabel().catch((err) => console.log(explain(err)));

@@ -1,0 +1,355 @@
+// Real-browser check of the client library (sdk/js): Debian's chromium,
+// headless, loads a page from another origin that imports the library, and
+// runs it against the native ORVIPrintService: probe states (running, not
+// running, blocked by Local Network Access and working once allowed),
+// listing, resolution and geometry, labels printed through printLabel and
+// print, compared dot for dot with the pages the service printed.
+//
+// Checks of what ORVIPrintService 1.0.0 adds (GetVersion, truthful print
+// answers, readable error statuses, status, copies, non-ASCII names) run
+// when the service answers GetVersion; before that each says what it waits
+// for.
+import { execFileSync } from "node:child_process";
+import { createServer } from "node:http";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, extname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { QUEUES, startNativeService } from "./native_service.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, "..", "..");
+const sdkDir = join(root, "sdk", "js");
+const serviceExe = process.env.ORVI_PRINT_SERVICE || join(root, "build/native/print_service/ORVIPrintService");
+const work = mkdtempSync(join(tmpdir(), "orvi-sdk-browser-"));
+
+let passed = 0;
+let failed = 0;
+let waiting = 0;
+function check(what, ok, detail = "") {
+  if (ok) { passed++; console.log("ok   - " + what); }
+  else { failed++; console.log("FAIL - " + what + (detail ? "\n  " + detail : "")); }
+}
+function waitsFor(what, change) {
+  waiting++;
+  console.log(`wait - ${what} (needs ${change})`);
+}
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+const show = (v) => JSON.stringify(v, (k, x) => (typeof x === "string" && x.length > 200 ? x.slice(0, 60) + "…" : x));
+
+function servePages() {
+  const types = { ".html": "text/html", ".js": "text/javascript" };
+  const handler = (req, res) => {
+    const path = new URL(req.url, "http://x").pathname;
+    const file = path === "/" ? join(here, "sdk_page.html")
+      : path.startsWith("/sdk/") ? join(sdkDir, path.slice(5)) : "";
+    if (!file.startsWith(here) && !file.startsWith(sdkDir + "/") || !existsSync(file)) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
+    res.end(readFileSync(file));
+  };
+  const listen = () => new Promise((resolve) => {
+    const server = createServer(handler);
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+  return Promise.all([listen(), listen()]);
+}
+
+// Labels the service should have printed, in order: the PNG of each page
+// as drawn, and the part of it that the page holds.
+const expectedJobs = [];
+function expectJob(what, queue, pngs, printable) {
+  expectedJobs.push({ what, queue, pngs, printable });
+}
+
+const service = await startNativeService(serviceExe, work);
+const [loopbackServer, publicServer] = await servePages();
+const loopbackOrigin = `http://localhost:${loopbackServer.address().port}`;
+// The same server, counted a public address by the browser; and reached by
+// a name that is no secure context.
+const publicOrigin = `http://localhost:${publicServer.address().port}`;
+const insecureOrigin = `http://orvi-public.test:${publicServer.address().port}`;
+
+let context;
+const pageErrors = [];
+const consoleLines = [];
+async function openPage(origin) {
+  const page = await context.newPage();
+  page.on("pageerror", (e) => pageErrors.push(origin + ": " + e.message));
+  page.on("console", (m) => consoleLines.push(m.type() + ": " + m.text()));
+  await page.goto(origin + "/");
+  await page.waitForFunction(() => document.title === "ready");
+  return page;
+}
+async function setLoopbackPermission(page, origin, setting) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Browser.setPermission", { permission: { name: "loopback-network" }, setting, origin });
+}
+const attempt = (page, fn, arg) => page.evaluate(fn, arg);
+const names = (result) => (result.value || []).map((p) => p.name);
+
+async function checkRunning(page) {
+  check("probe: running", await page.evaluate(() => client.probe()) === "running");
+
+  const all = await attempt(page, () => attempt(() => client.listPrinters()));
+  check("every queue listed, names decoded from code page 936", same(names(all), QUEUES.map((q) => q.name)), show(all));
+  const gbk = (all.value || []).find((p) => p.name === "乗标签机");
+  check("a listed non-ASCII name keeps the bytes it was listed with",
+    gbk && gbk.encodedName === QUEUES.find((q) => q.name === "乗标签机").encodedName, show(gbk));
+
+  const filters = [
+    [{ supported: true }, QUEUES.filter((q) => q.supported)],
+    [{ local: true, online: true }, QUEUES.filter((q) => !q.network && !q.offline)],
+  ];
+  for (const [options, expected] of filters) {
+    const listed = await attempt(page, (o) => attempt(() => client.listPrinters(o)), options);
+    check(`listPrinters(${show(options)})`, same(names(listed), expected.map((q) => q.name)), show(listed));
+  }
+
+  const orvi = await attempt(page, () => attempt(() => client.getResolution("ORVI")));
+  check("getResolution(ORVI): 306 dpi and the driver's page",
+    same(orvi.value, { xDpi: 306, yDpi: 306, printQuality: 306, page: { widthDots: 1224, heightDots: 1836 } }), show(orvi));
+
+  const geometry = await attempt(page, async () => attempt(async () => {
+    const [printer] = (await client.listPrinters()).filter((p) => p.name === "ORVI300");
+    return orvi.labelGeometry(await client.getResolution(printer), { widthMm: 50, heightMm: 30 });
+  }));
+  check("ORVI300, 50 x 30 mm: a 600 x 360 picture whose page prints 591 x 354",
+    same(geometry.value && [geometry.value.picture, geometry.value.printable],
+      [{ widthDots: 600, heightDots: 360 }, { widthDots: 591, heightDots: 354 }]), show(geometry));
+}
+
+async function checkLabels(page) {
+  const label = await attempt(page, () => attempt(async () => {
+    const r = await client.printLabel("ORVI", { widthMm: 50, heightMm: 30 }, sampleLabel("ORVI 12345"));
+    return { ...r, png: r.canvas.toDataURL("image/png"), size: [r.canvas.width, r.canvas.height],
+      blackAndWhite: isBlackAndWhite(r.canvas), canvas: undefined };
+  }));
+  const v = label.value || {};
+  check("printLabel on ORVI: 50 x 30 mm drawn as 602 x 361 dots, all printable, 1-bit",
+    same(v.size, [602, 361]) && same(v.geometry && v.geometry.printable, { widthDots: 602, heightDots: 361 }) &&
+    v.inkOutside === false && v.blackAndWhite === true, show(label));
+  if (v.png) expectJob("printLabel on ORVI", "ORVI", [v.png], v.geometry.printable);
+
+  const warningsBefore = consoleLines.length;
+  const beyond = await attempt(page, () => attempt(async () => {
+    const r = await client.printLabel("ORVI300", { widthMm: 50, heightMm: 30 }, labelBeyond("ORVI300"));
+    return { ...r, png: r.canvas.toDataURL("image/png"), canvas: undefined };
+  }));
+  const b = beyond.value || {};
+  check("printLabel on ORVI300: a stripe past the printable part is reported",
+    b.inkOutside === true && consoleLines.slice(warningsBefore).some((l) => /^warning: printLabel: the drawing reaches outside the 591 x 354 dots/.test(l)),
+    show(beyond) + "\n" + consoleLines.slice(warningsBefore).join("\n"));
+  if (b.png) expectJob("printLabel on ORVI300 (printable part)", "ORVI300", [b.png], b.geometry.printable);
+
+  // A batch drawn on one canvas, each label printed at once without
+  // waiting, from each kind of source.
+  const batch = await attempt(page, () => attempt(async () => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 400;
+    canvas.height = 240;
+    const ctx = canvas.getContext("2d");
+    const pngs = [];
+    const prints = [];
+    const sources = [
+      () => canvas,
+      () => new Promise((resolve) => canvas.toBlob(resolve, "image/png")),
+      () => createImageBitmap(canvas),
+      () => canvas.toDataURL("image/png"),
+    ];
+    for (const [n, source] of sources.entries()) {
+      ctx.fillStyle = "#fff";
+      ctx.fillRect(0, 0, 400, 240);
+      ctx.fillStyle = "#000";
+      for (let i = 0; i <= n; i++) ctx.fillRect(20 + i * 70, 20 + i * 10, 40, 180);
+      pngs.push(canvas.toDataURL("image/png"));
+      const picture = await source();
+      prints.push(attempt(() => client.print("Q52 Label Printer", picture)));
+    }
+    return { pngs, results: await Promise.all(prints) };
+  }));
+  const printed = batch.value && batch.value.results.every((r) => !r.error);
+  check("a batch from a canvas, a Blob, an ImageBitmap and a data URL is accepted", printed, show(batch));
+  if (printed) {
+    for (const [i, png] of batch.value.pngs.entries()) {
+      expectJob(`batch label ${i + 1}`, "Q52 Label Printer", [png], { widthDots: 400, heightDots: 240 });
+    }
+  }
+}
+
+// What the service of version 1.0.0 adds.
+async function checkService100(page) {
+  const version = await page.evaluate(() => client.version());
+  const change = "the service's GetVersion, which comes with 1.0.0";
+  if (version === null) {
+    for (const what of ["version", "print to an unknown queue: PrinterNotFound", "a picture that is no image: PrintRefused",
+      "a body over 64 MiB: InvalidRequest 413", "getPrinterStatus and waitForQueueEmpty", "printLabel with copies",
+      "a non-ASCII queue reached by its listed bytes and by UTF-8"]) {
+      waitsFor(what, change);
+    }
+    return;
+  }
+  check("version: the service's version", /^\d+\.\d+\.\d+$/.test(version), String(version));
+
+  const refusals = await attempt(page, async () => ({
+    nowhere: await attempt(() => client.print("Nowhere", "data:image/png;base64,iVBORw0KGgo=")),
+    notImage: await attempt(() => client.print("ORVI", "data:text/plain;base64,aGVsbG8sIHdvcmxk")),
+    tooLarge: await attempt(() => client.print("ORVI", "data:image/png;base64," + "A".repeat(64 * 1024 * 1024 + 4))),
+  }));
+  check("print to an unknown queue: PrinterNotFound", refusals.nowhere.error === "PrinterNotFound", show(refusals.nowhere));
+  check("a picture that is no image: PrintRefused with the service's reason",
+    refusals.notImage.error === "PrintRefused" && refusals.notImage.reason === "Failed to read image", show(refusals.notImage));
+  check("a body over 64 MiB: InvalidRequest with status 413",
+    refusals.tooLarge.error === "InvalidRequest" && refusals.tooLarge.status === 413, show(refusals.tooLarge));
+
+  const status = await attempt(page, async () => ({
+    orvi: await attempt(() => client.getPrinterStatus("ORVI")),
+    archive: await attempt(() => client.getPrinterStatus("Archive")),
+    nowhere: await attempt(() => client.getPrinterStatus("Nowhere")),
+    empty: await attempt(() => client.waitForQueueEmpty("ORVI", { timeoutMs: 10000 })),
+  }));
+  check("getPrinterStatus(ORVI): online, not paused",
+    status.orvi.value && status.orvi.value.online === true && status.orvi.value.paused === false, show(status.orvi));
+  check("getPrinterStatus(Archive): offline, work-offline",
+    status.archive.value && status.archive.value.online === false && status.archive.value.states.includes("work-offline"),
+    show(status.archive));
+  check("getPrinterStatus of an unknown queue: PrinterNotFound", status.nowhere.error === "PrinterNotFound", show(status.nowhere));
+  check("waitForQueueEmpty(ORVI) ends with no job waiting", status.empty.value && status.empty.value.jobs === 0, show(status.empty));
+
+  const copies = await attempt(page, () => attempt(async () => {
+    const r = await client.printLabel("Q52 Label Printer", { widthMm: 40, heightMm: 25 }, sampleLabel("3 copies"), { copies: 3 });
+    return { png: r.canvas.toDataURL("image/png"), printable: r.geometry.printable };
+  }));
+  check("printLabel with 3 copies is accepted", !copies.error, show(copies));
+  if (copies.value) {
+    expectJob("3 copies, one job", "Q52 Label Printer", Array(3).fill(copies.value.png), copies.value.printable);
+  }
+
+  const gbk = await attempt(page, async () => {
+    const [printer] = (await client.listPrinters()).filter((p) => p.name === "乗标签机");
+    const fresh = orvi.createClient();  // has listed nothing: sends UTF-8
+    return {
+      listed: await attempt(() => client.getResolution(printer)),
+      utf8: await attempt(() => fresh.getResolution("乗标签机")),
+      printed: await attempt(async () => {
+        const r = await client.printLabel(printer, { widthMm: 30, heightMm: 20 }, sampleLabel("乗标签机"));
+        return { png: r.canvas.toDataURL("image/png"), printable: r.geometry.printable };
+      }),
+    };
+  });
+  check("a non-ASCII queue reached by its listed bytes", gbk.listed.value && gbk.listed.value.xDpi === 203, show(gbk.listed));
+  check("a non-ASCII queue reached by its name in UTF-8", gbk.utf8.value && gbk.utf8.value.xDpi === 203, show(gbk.utf8));
+  if (gbk.printed.value) expectJob("printLabel on 乗标签机", "乗标签机", [gbk.printed.value.png], gbk.printed.value.printable);
+  else check("printLabel on a non-ASCII queue", false, show(gbk.printed));
+}
+
+async function checkPublicPage() {
+  const page = await openPage(publicOrigin);
+  const fresh = await page.evaluate(async () =>
+    [await client.loopbackPermission(), await client.probe(), await client.loopbackPermission()]);
+  // Headless Chromium cannot show the question and answers it with a denial.
+  check("a public page's first call, which the browser asks the user about: blocked",
+    same(fresh, ["prompt", "blocked", "denied"]), show(fresh));
+
+  await setLoopbackPermission(page, publicOrigin, "denied");
+  const denied = await page.evaluate(async () => ({
+    permission: await client.loopbackPermission(),
+    probe: await client.probe(),
+    list: await attempt(() => client.listPrinters()),
+  }));
+  check("a public page whose permission is denied: blocked, BlockedByBrowser",
+    denied.permission === "denied" && denied.probe === "blocked" && denied.list.error === "BlockedByBrowser", show(denied));
+
+  await setLoopbackPermission(page, publicOrigin, "granted");
+  const granted = await page.evaluate(async () => ({
+    probe: await client.probe(),
+    list: await attempt(() => client.listPrinters({ supported: true })),
+  }));
+  check("the same page once granted: running, and it lists the printers",
+    granted.probe === "running" && same(names(granted.list), QUEUES.filter((q) => q.supported).map((q) => q.name)),
+    show(granted));
+
+  const insecure = await openPage(insecureOrigin);
+  const blocked = await insecure.evaluate(async () => ({
+    probe: await client.probe(),
+    list: await attempt(() => client.listPrinters()),
+  }));
+  check("a public page on plain http: blocked, BlockedByBrowser",
+    blocked.probe === "blocked" && blocked.list.error === "BlockedByBrowser", show(blocked));
+  return page;
+}
+
+async function checkStopped(loopbackPage, publicPage) {
+  const stopped = await loopbackPage.evaluate(async () => ({
+    probe: await client.probe(),
+    list: await attempt(() => client.listPrinters()),
+  }));
+  check("service stopped: not-running, ServiceUnreachable",
+    stopped.probe === "not-running" && stopped.list.error === "ServiceUnreachable", show(stopped));
+  const allowed = await publicPage.evaluate(() => client.probe());
+  check("service stopped, from the public page that may reach it: not-running", allowed === "not-running", allowed);
+}
+
+function comparePrintedJobs() {
+  const jobs = service.jobs();
+  check("the service printed one job per label, in order", same(jobs.map((j) => j.queue), expectedJobs.map((j) => j.queue)),
+    show(jobs.map((j) => j.queue)) + " vs " + show(expectedJobs.map((j) => j.queue)));
+  for (const [i, expected] of expectedJobs.entries()) {
+    const job = jobs[i];
+    if (!job || job.queue !== expected.queue) continue;
+    check(`${expected.what}: ${expected.pngs.length} page(s) named "orvi label"`,
+      job.document === "orvi label" && job.pages.length === expected.pngs.length, show(job));
+    for (const [p, png] of expected.pngs.entries()) {
+      if (!job.pages[p]) continue;
+      const drawn = join(work, `drawn${i + 1}-${p + 1}.png`);
+      writeFileSync(drawn, Buffer.from(png.split(",")[1], "base64"));
+      let out;
+      try {
+        out = execFileSync("/usr/bin/python3", [join(here, "compare_page.py"), drawn, job.pages[p],
+          String(expected.printable.widthDots), String(expected.printable.heightDots)], { encoding: "utf8" });
+      } catch (err) {
+        out = (err.stdout || "") + (err.stderr || "");
+      }
+      check(`${expected.what}, page ${p + 1}: the printable part matches the canvas dot for dot`, out.trim() === "match", out);
+    }
+  }
+}
+
+const guard = setTimeout(() => { console.log("FAIL - the browser check took over 5 minutes"); process.exit(1); }, 300000);
+try {
+  check("the print service listens on 127.0.0.1:6780", service.listening);
+  context = await chromium.launchPersistentContext(join(work, "profile"), {
+    executablePath: "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      `--ip-address-space-overrides=127.0.0.1:${publicServer.address().port}=public`,
+      "--host-resolver-rules=MAP orvi-public.test 127.0.0.1"],
+  });
+  const page = await openPage(loopbackOrigin);
+  await checkRunning(page);
+  await checkLabels(page);
+  await checkService100(page);
+  const publicPage = await checkPublicPage();
+  const exit = await service.stop();
+  check("the service quits with code 0 on SIGTERM", exit.code === 0, show(exit));
+  await checkStopped(page, publicPage);
+  check("no page errors", pageErrors.length === 0, pageErrors.join("\n"));
+} catch (err) {
+  check("the browser check ran to the end", false, err.stack);
+  await service.stop();
+} finally {
+  if (context) await context.close();
+  loopbackServer.close();
+  publicServer.close();
+  clearTimeout(guard);
+}
+comparePrintedJobs();
+
+if (failed === 0) rmSync(work, { recursive: true, force: true });
+else console.log(`the drawn labels, printed pages and service log stay in ${work}\n` + service.log().slice(-2000));
+console.log(`client library in the browser: ${passed} passed, ${failed} failed, ${waiting} waiting for the service`);
+process.exit(failed === 0 ? 0 : 1);
