@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kApiGetPrinters = "/ovapi/GetPrinters";
 constexpr const char* kApiPrintImage = "/ovapi/PrintImage";
 constexpr const char* kApiGetPrinterResolution = "/ovapi/GetPrinterResolution";
+constexpr const char* kApiGetPrinterStatus = "/ovapi/GetPrinterStatus";
 
 constexpr std::size_t kKeepAliveMaxRequests = 5;
 constexpr time_t kKeepAliveSeconds = 5;
@@ -34,7 +35,8 @@ void Preflight(const httplib::Request&, httplib::Response& res) {
 void RedirectToHi(const httplib::Request&, httplib::Response& res) { res.set_redirect("/hi", 302); }
 
 bool IsApiPath(const std::string& path) {
-  return path == kApiGetPrinters || path == kApiPrintImage || path == kApiGetPrinterResolution;
+  return path == kApiGetPrinters || path == kApiPrintImage || path == kApiGetPrinterResolution ||
+         path == kApiGetPrinterStatus;
 }
 
 // On the API paths the error page carries the CORS headers too: without
@@ -117,6 +119,9 @@ void RegisterRoutes(httplib::Server& server) {
   server.Post(kApiGetPrinterResolution, WithFormLimit(HandleGetPrinterResolution));
   server.Post(kApiGetPrinters, WithFormLimit(HandleGetPrinters));
   server.Post(kApiPrintImage, httplib::Server::HandlerWithContentReader(HandlePrintImage));
+  // Beside the three of the first version.
+  server.Options(kApiGetPrinterStatus, Preflight);
+  server.Post(kApiGetPrinterStatus, WithFormLimit(HandleGetPrinterStatus));
   server.set_error_handler(SendErrorPage);
   server.set_exception_handler(AnswerException);
   server.set_pre_routing_handler(AdmitHost);

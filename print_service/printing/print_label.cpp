@@ -58,19 +58,9 @@ std::optional<PaperSize> LabelPage(const DEVMODEW& devmode, DWORD maxExtent, lon
   return paper;
 }
 
-// Starts the document, prints its page and ends it; false when the
-// spooler or the driver refused any step (the document is then aborted).
-bool PrintPage(HDC dc, const CImage& img) {
-  DOCINFOW doc_info{};
-  doc_info.cbSize = sizeof(DOCINFOW);
-  doc_info.lpszDocName = L"orvi label";
-  const int jobId = StartDocW(dc, &doc_info);
-  const DWORD startDocError = GetLastError();
-  if (jobId <= 0)
-    LogLine("StartDoc 错误，错误代码：" + std::to_string(static_cast<unsigned long>(startDocError)) +
-            " | work id:" + std::to_string(jobId));
-  LogLine("作业编号：" + std::to_string(jobId));
-  if (jobId <= 0) return false;  // no document: nothing to draw on
+// One page with the picture; false, with the document aborted, when the
+// driver refused it.
+bool PrintOnePage(HDC dc, const CImage& img) {
   if (StartPage(dc) < 0) {
     std::printf("StartPage 错误\n");
     std::fflush(stdout);
@@ -90,6 +80,25 @@ bool PrintPage(HDC dc, const CImage& img) {
     AbortDoc(dc);
     return false;
   }
+  return true;
+}
+
+// Starts the document, prints `copies` pages of the picture and ends it;
+// false when the spooler or the driver refused any step (the document is
+// then aborted). Copies are pages of one job, so the spooler holds one job.
+bool PrintPages(HDC dc, const CImage& img, int copies) {
+  DOCINFOW doc_info{};
+  doc_info.cbSize = sizeof(DOCINFOW);
+  doc_info.lpszDocName = L"orvi label";
+  const int jobId = StartDocW(dc, &doc_info);
+  const DWORD startDocError = GetLastError();
+  if (jobId <= 0)
+    LogLine("StartDoc 错误，错误代码：" + std::to_string(static_cast<unsigned long>(startDocError)) +
+            " | work id:" + std::to_string(jobId));
+  LogLine("作业编号：" + std::to_string(jobId));
+  if (jobId <= 0) return false;  // no document: nothing to draw on
+  for (int page = 0; page < copies; ++page)
+    if (!PrintOnePage(dc, img)) return false;
   if (EndDoc(dc) <= 0) {
     LogLine("EndDoc failed: " + ErrorCode());
     return false;
@@ -101,7 +110,7 @@ bool PrintPage(HDC dc, const CImage& img) {
 
 }  // namespace
 
-std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldImageFile& file) {
+std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldImageFile& file, int copies) {
   if (printName.empty()) printName = "ORVI";
 
   std::string bytes;
@@ -164,7 +173,7 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   block.Unlock();
   LogLine("打印质量设置1: " + std::to_string(printQuality));
 
-  if (!PrintPage(dc.get(), img)) return PrintRefusal::SpoolerRefused;
+  if (!PrintPages(dc.get(), img, copies)) return PrintRefusal::SpoolerRefused;
   LogLine("打印质量设置2: " + std::to_string(printQuality));
   return std::nullopt;
 }
