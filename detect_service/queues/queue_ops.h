@@ -3,6 +3,9 @@
 
 #include "platform/win32.h"
 
+// GetPrinterA level 2 reads into a buffer of this size.
+constexpr DWORD kInfoBufferSize = 10240;
+
 // Adds the queue "<PrinterName> #<n-1>" with Position n on the installed
 // driver and port.
 void AddPrinterQueue(int n);

@@ -17,6 +17,7 @@
 #include "settings_store/trace.h"
 #include "support/test_support.h"
 #include "standin/control.h"
+#include "standin/control_device_io.h"
 #include "standin/control_files.h"
 #include "standin/control_registry.h"
 #include "standin/control_setupapi.h"
@@ -37,6 +38,7 @@ struct Attached {
   DWORD index;
   unsigned char code;  // byte 11
   unsigned char printType = 0, thickness = 0, speed = 0;
+  bool silent = false;  // its read never returns
 };
 
 struct Before {
@@ -88,7 +90,10 @@ void Install(const Row& row) {
     standin::AttachUsbPrintInterface(i, "\\\\?\\usb#vid_04b8&pid_0202#" + std::to_string(i) + "#{x}");
   for (const Attached& a : row.attached) {
     standin::AttachUsbPrintInterface(a.index, LabelPath(static_cast<int>(a.index)));
-    standin::InstallDeviceFile(LabelPath(static_cast<int>(a.index)), Block(a));
+    if (a.silent)
+      standin::InstallSilentDevice(LabelPath(static_cast<int>(a.index)));
+    else
+      standin::InstallDeviceFile(LabelPath(static_cast<int>(a.index)), Block(a));
   }
   standin::Queue office = standin::MakeQueue(L"Office");
   office.driverName = L"Office Driver";
@@ -180,6 +185,7 @@ TEST_P(ReconcileTest, OneRunBringsTheQueuesInStepAndASecondChangesNothing) {
     ExpectOutcome(row);
   }
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
+  EXPECT_EQ(standin::PendingDeviceReads(), 0u);
 }
 
 const DWORD kOffline = PRINTER_ATTRIBUTE_WORK_OFFLINE;
@@ -246,7 +252,12 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 0}},
             {{L"ORVI #0", 1, 0, 0, 300, std::wstring(11000, L'p')}},
             {{L"ORVI #0", 1, 300, false}},
-            {{"ORVI", 203, 0, 0, 0}}}),
+            {{"ORVI", 203, 0, 0, 0}}},
+        Row{"a printer that never answers counts with an all-zero block; the one after it is reconciled",
+            {{0, 1, 7, 7, 7, true}, {1, 2, 4, 5, 6}},
+            {},
+            {{L"ORVI", 1, 300, false}, {L"ORVI 300DPI #1", 2, 306, false}},
+            {{"ORVI", 203, 0, 0, 0}, {"ORVI 300DPI #1", 306, 4, 5, 6}}}),
     [](const ::testing::TestParamInfo<Row>& info) { return "Row" + std::to_string(info.index); });
 
 class ReconcileEdgeTest : public ::testing::Test {
