@@ -49,6 +49,7 @@ struct Before {
   short quality = 300;
   std::wstring port = L"USB001";
   std::wstring driver = kDriver;
+  std::wstring server = L"";  // a connection to another machine's queue
 };
 
 struct After {
@@ -106,6 +107,7 @@ void Install(const Row& row) {
     q.portName = b.port;
     q.attributes = b.attributes;
     q.status = b.status;
+    q.serverName = b.server;
     if (b.position) q.printerData["Position"] = *b.position;
     standin::InstallQueue(q);
   }
@@ -257,7 +259,17 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 1, 7, 7, 7, true}, {1, 2, 4, 5, 6}},
             {},
             {{L"ORVI", 1, 300, false}, {L"ORVI 300DPI #1", 2, 306, false}},
-            {{"ORVI", 203, 0, 0, 0}, {"ORVI 300DPI #1", 306, 4, 5, 6}}}),
+            {{"ORVI", 203, 0, 0, 0}, {"ORVI 300DPI #1", 306, 4, 5, 6}}},
+        Row{"a connection of the label driver is another machine's queue: neither deleted nor renamed",
+            {{0, 2}},
+            {{L"\\\\server\\ORVI", 1, 0, 0, 300, L"USB001", kDriver, L"\\\\server"}, {L"ORVI", 1}},
+            {{L"\\\\server\\ORVI", 1, 300, false}, {L"ORVI", 1, 306, false}},
+            {{"ORVI", 306, 0, 0, 0}}},
+        Row{"a connection without any printer is not named and not marked offline",
+            {},
+            {{L"\\\\server\\Label", 1, 0, 0, 300, L"USB001", kDriver, L"\\\\server"}},
+            {{L"\\\\server\\Label", 1, 300, false}},
+            {}}),
     [](const ::testing::TestParamInfo<Row>& info) { return "Row" + std::to_string(info.index); });
 
 class ReconcileEdgeTest : public ::testing::Test {
