@@ -1,12 +1,15 @@
 #include "detect_service/queues/reconcile.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "detect_service/queues/online_state.h"
 #include "detect_service/queues/queue_naming.h"
 #include "detect_service/queues/queue_ops.h"
+#include "detect_service/queues/queue_rename.h"
 #include "detect_service/queues/queue_scan.h"
 #include "detect_service/queues/service_settings.h"
 #include "settings_store/settings_store.h"
@@ -18,86 +21,45 @@ void Advance(RunProgress progress) {
   if (progress) progress();
 }
 
-// A rename the spooler refused because another queue held the name.
-struct RefusedRename {
-  std::string current;
-  std::string target;
-};
-
-// False with the spooler's error when the rename is refused; a queue whose
-// information does not fit the buffer keeps its name (error 0).
-bool RenameQueue(HANDLE printer, const std::string& target, DWORD* error) {
-  *error = 0;
-  std::vector<BYTE> buffer(kInfoBufferSize);
-  DWORD needed = 0;
-  if (!GetPrinterA(printer, 2, buffer.data(), kInfoBufferSize, &needed)) return false;
-  auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
-  info->pPrinterName = const_cast<LPSTR>(target.c_str());
-  info->pShareName = const_cast<LPSTR>(target.c_str());
-  if (SetPrinterA(printer, 2, buffer.data(), 0)) return true;
-  *error = GetLastError();
-  WriteTrace("SetPrinter Level=2 Error=%d\r\n", static_cast<int>(*error));
-  return false;
-}
-
-bool RenameByName(const std::string& current, const std::string& target) {
-  HANDLE printer = OpenQueueForChange(current.c_str());
-  if (printer == nullptr) return false;
-  DWORD error = 0;
-  bool renamed = RenameQueue(printer, target, &error);
-  ClosePrinter(printer);
-  return renamed;
-}
-
-// Queues of the list may hold each other's target names (two queues whose
-// Positions were swapped): renames are retried once the holder has moved,
-// and a cycle is broken by stepping one queue aside under a free name.
-// Names held by other queues stay refused until a later run.
-void CompleteRefusedRenames(std::vector<RefusedRename> pending) {
-  for (size_t round = 0; !pending.empty() && round < 2 * kMaxQueues; ++round) {
-    bool progress = false;
-    for (auto it = pending.begin(); it != pending.end();) {
-      if (RenameByName(it->current, it->target)) {
-        it = pending.erase(it);
-        progress = true;
-      } else {
-        ++it;
-      }
-    }
-    if (progress || pending.empty()) continue;
-    RefusedRename* blocked = nullptr;
-    for (RefusedRename& r : pending)
-      for (const RefusedRename& holder : pending)
-        if (&holder != &r && holder.current == r.target) blocked = &r;
-    if (blocked == nullptr) return;
-    std::string aside = blocked->current + " ~";
-    if (!RenameByName(blocked->current, aside)) return;
-    blocked->current = aside;
-  }
-}
-
-void NameQueue(const QueueEntry& entry, int k, int queueCount, AttachedPrinters& printers,
-               std::vector<RefusedRename>& refused) {
-  const char* current = entry.info->pPrinterName;
-  WriteTrace("PrintName=%s\r\n", current);
+// Steps 7.1 to 7.6 for list entry k, but for the settings, which are saved
+// once every rename of the run is done. Empty when the queue does not open.
+std::optional<NamedQueue> NameQueue(const QueueEntry& entry, int k, int queueCount, AttachedPrinters& printers) {
+  const std::string current = entry.info->pPrinterName;
+  WriteTrace("PrintName=%s\r\n", current.c_str());
   unsigned char data[kPrinterConfigSize];
   ReadAttachedConfig(printers, k, data);
-  HANDLE printer = OpenQueueForChange(current);
-  if (printer == nullptr) return;
+  HANDLE printer = OpenQueueForChange(current.c_str());
+  if (printer == nullptr) return std::nullopt;
   DWORD position = 0;
   if (ReadPosition(printer, &position) && position != static_cast<DWORD>(k + 1))
     WritePosition(printer, static_cast<DWORD>(k + 1));
-  QueueNaming naming = NameForQueue(szPrinterName, queueCount, k, data[11]);
+  const QueueNaming naming = NameForQueue(szPrinterName, queueCount, k, data[11]);
   TraceNaming(queueCount, data[11]);
-  if (naming.setResolution) SetResolution(current, 306, printer);
-  if (!naming.name.empty()) {
-    SavePrinterData(naming.name.c_str(), data);
-    DWORD error = 0;
-    if (naming.name != current && !RenameQueue(printer, naming.name, &error) &&
-        error == ERROR_PRINTER_ALREADY_EXISTS)
-      refused.push_back({current, naming.name});
+  if (naming.setResolution) SetResolution(current.c_str(), 306, printer);
+  NamedQueue named{current, naming.name, {}, false};
+  std::copy(std::begin(data), std::end(data), named.block.begin());
+  DWORD error = 0;
+  if (naming.name != current) {
+    if (RenameQueue(printer, naming.name, &error))
+      named.name = naming.name;
+    else
+      named.waitsForHolder = error == ERROR_PRINTER_ALREADY_EXISTS;
   }
   ClosePrinter(printer);
+  return named;
+}
+
+// The settings go under the name each queue has now, which is the one the
+// print service will look them up by: a queue whose rename was refused
+// keeps its own name, and the queue that holds the wanted name keeps its
+// own settings.
+void SaveSettings(const std::vector<NamedQueue>& named) {
+  for (const NamedQueue& q : named) {
+    if (q.name != q.target)
+      WriteTrace("%s keeps its name (not %s); its settings are saved under it\r\n", q.name.c_str(),
+                 q.target.c_str());
+    SavePrinterData(q.name.c_str(), q.block.data());
+  }
 }
 
 }  // namespace
@@ -129,12 +91,13 @@ void GetPrinterNum(RunProgress progress) {
   }
 
   WriteTrace("修改打印机的名称 idx=%d\r\n", j);
-  std::vector<RefusedRename> refused;
+  std::vector<NamedQueue> named;
   for (int k = 0; k < j; ++k) {
-    NameQueue(inventory.queues[k], k, j, printers, refused);
+    if (auto q = NameQueue(inventory.queues[k], k, j, printers)) named.push_back(*q);
     Advance(progress);
   }
-  CompleteRefusedRenames(refused);
+  CompleteRefusedRenames(named);
+  SaveSettings(named);
 
   if (!inventory.Scan(szDriverName)) return;
   WriteTrace("枚举打印机 pcReturned=%d\r\n", static_cast<int>(inventory.returned));

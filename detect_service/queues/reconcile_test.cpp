@@ -52,6 +52,8 @@ struct Before {
   std::wstring server = L"";  // a connection to another machine's queue
 };
 
+const std::wstring kOtherDriver = L"Office Driver";
+
 struct After {
   std::wstring name;
   std::optional<DWORD> position;
@@ -86,7 +88,7 @@ std::vector<unsigned char> Block(const Attached& a) {
 
 void Install(const Row& row) {
   test_support::InstallOrviPrinterSetup();
-  standin::InstallDriver(L"Office Driver");
+  standin::InstallDriver(kOtherDriver);
   for (DWORD i = 0; i < 12; ++i)  // other USB printers fill the indexes that rows leave free
     standin::AttachUsbPrintInterface(i, "\\\\?\\usb#vid_04b8&pid_0202#" + std::to_string(i) + "#{x}");
   for (const Attached& a : row.attached) {
@@ -97,7 +99,7 @@ void Install(const Row& row) {
       standin::InstallDeviceFile(LabelPath(static_cast<int>(a.index)), Block(a));
   }
   standin::Queue office = standin::MakeQueue(L"Office");
-  office.driverName = L"Office Driver";
+  office.driverName = kOtherDriver;
   office.printerData["Position"] = 1;
   office.attributes = PRINTER_ATTRIBUTE_WORK_OFFLINE;
   standin::InstallQueue(office);
@@ -111,6 +113,14 @@ void Install(const Row& row) {
     if (b.position) q.printerData["Position"] = *b.position;
     standin::InstallQueue(q);
   }
+}
+
+// The queues of other drivers, which no run may change.
+std::vector<standin::Queue> OtherDriversQueues() {
+  std::vector<standin::Queue> others;
+  for (const standin::Queue& q : standin::Queues())
+    if (q.driverName != kDriver) others.push_back(q);
+  return others;
 }
 
 std::string Profile(const std::string& file, const char* key) {
@@ -127,16 +137,16 @@ std::set<std::string> SettingsFiles() {
   return names;
 }
 
-void ExpectOutcome(const Row& row) {
+void ExpectOutcome(const Row& row, const std::vector<standin::Queue>& othersBefore) {
   std::vector<standin::Queue> mine;
-  for (const standin::Queue& q : standin::Queues()) {
-    if (q.driverName == kDriver) {
-      mine.push_back(q);
-    } else {
-      EXPECT_EQ(q.name, L"Office");  // the other driver's queue is untouched
-      EXPECT_EQ(q.attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_WORK_OFFLINE));
-      EXPECT_EQ(q.printerData.at("Position"), 1u);
-    }
+  for (const standin::Queue& q : standin::Queues())
+    if (q.driverName == kDriver) mine.push_back(q);
+  const std::vector<standin::Queue> others = OtherDriversQueues();
+  ASSERT_EQ(others.size(), othersBefore.size());
+  for (size_t i = 0; i < others.size(); ++i) {
+    EXPECT_EQ(others[i].name, othersBefore[i].name);
+    EXPECT_EQ(others[i].attributes, othersBefore[i].attributes);
+    EXPECT_EQ(others[i].printerData, othersBefore[i].printerData);
   }
   ASSERT_EQ(mine.size(), row.after.size());
   for (size_t i = 0; i < mine.size(); ++i) {
@@ -175,16 +185,17 @@ class ReconcileTest : public ::testing::TestWithParam<Row> {
 TEST_P(ReconcileTest, OneRunBringsTheQueuesInStepAndASecondChangesNothing) {
   const Row& row = GetParam();
   Install(row);
+  const std::vector<standin::Queue> others = OtherDriversQueues();
   GetPrinterNum();
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   {
     SCOPED_TRACE("first run");
-    ExpectOutcome(row);
+    ExpectOutcome(row, others);
   }
   GetPrinterNum();
   {
     SCOPED_TRACE("second run");
-    ExpectOutcome(row);
+    ExpectOutcome(row, others);
   }
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   EXPECT_EQ(standin::PendingDeviceReads(), 0u);
@@ -250,11 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
             {{L"ORVI", 1}},
             {{L"ORVI", 1, 300, true}},
             {{"ORVI", 203, 0, 0, 0}}},
-        Row{"a queue whose level-2 information exceeds 10240 bytes keeps its name",
+        Row{"a queue whose level-2 information exceeds 10240 bytes keeps its name and its settings follow it",
             {{0, 0}},
             {{L"ORVI #0", 1, 0, 0, 300, std::wstring(11000, L'p')}},
             {{L"ORVI #0", 1, 300, false}},
-            {{"ORVI", 203, 0, 0, 0}}},
+            {{"ORVI #0", 203, 0, 0, 0}}},
         Row{"a printer that never answers counts with an all-zero block; the one after it is reconciled",
             {{0, 1, 7, 7, 7, true}, {1, 2, 4, 5, 6}},
             {},
@@ -269,7 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {{L"\\\\server\\Label", 1, 0, 0, 300, L"USB001", kDriver, L"\\\\server"}},
             {{L"\\\\server\\Label", 1, 300, false}},
-            {}}),
+            {}},
+        Row{"another driver's queue holds the base name: the label queue keeps its own name and settings",
+            {{0, 2, 1, 2, 3}},
+            {{L"ORVI", std::nullopt, 0, 0, 300, L"USB001", kOtherDriver}, {L"ORVI #0", 1}},
+            {{L"ORVI #0", 1, 306, false}},
+            {{"ORVI #0", 306, 1, 2, 3}}}),
     [](const ::testing::TestParamInfo<Row>& info) { return "Row" + std::to_string(info.index); });
 
 class ReconcileEdgeTest : public ::testing::Test {
@@ -310,17 +326,6 @@ TEST_F(ReconcileEdgeTest, QueuesHoldingEachOthersNamesAreRenamedInOneRun) {
     if (q.driverName == kDriver) positions[q.name] = q.printerData.at("Position");
   EXPECT_EQ(positions, (std::map<std::wstring, DWORD>{{L"ORVI", 1}, {L"ORVI #1", 2}}));
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
-}
-
-TEST_F(ReconcileEdgeTest, ANameHeldByAnotherDriversQueueIsRefusedAndKept) {
-  Row row{"", {{0, 0}}, {{L"ORVI #0", 1}}, {}, {}};
-  Install(row);
-  standin::Queue other = standin::MakeQueue(L"ORVI");
-  other.driverName = L"Office Driver";
-  standin::InstallQueue(other);
-  GetPrinterNum();
-  EXPECT_TRUE(standin::FindQueue(L"ORVI #0").has_value());
-  EXPECT_EQ(standin::FindQueue(L"ORVI")->driverName, L"Office Driver");
 }
 
 TEST_F(ReconcileEdgeTest, WithoutTheInstallationKeyNoQueueIsTouched) {
