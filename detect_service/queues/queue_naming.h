@@ -18,8 +18,12 @@ struct QueueNaming {
 // keeps a distinct, non-empty name.
 QueueNaming NameForQueue(const std::string& baseName, int queueCount, int k, unsigned char code);
 
-// "%s #%d": the name AddPrinterQueue gives a queue with Position n (n - 1).
-std::string AddedQueueName(const std::string& baseName, int position);
+// "%s #%d": queue k of several, and the names queues are added under.
+std::string NumberedName(const std::string& baseName, int k);
+
+// Every number the service puts into a name stays below this: list entries
+// (at most 256) and the numbers tried for a new queue's first name.
+constexpr int kQueueNumberLimit = 1000;
 
 // The traces the naming step writes for a queue.
 void TraceNaming(int queueCount, unsigned char code);

@@ -285,7 +285,17 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 2, 1, 2, 3}},
             {{L"ORVI", std::nullopt, 0, 0, 300, L"USB001", kOtherDriver}, {L"ORVI #0", 1}},
             {{L"ORVI #0", 1, 306, false}},
-            {{"ORVI #0", 306, 1, 2, 3}}}),
+            {{"ORVI #0", 306, 1, 2, 3}}},
+        Row{"another driver's queue holds the first temporary name: the new queue takes the next one",
+            {{0, 0}},
+            {{L"ORVI #0", std::nullopt, 0, 0, 300, L"USB001", kOtherDriver}},
+            {{L"ORVI", 1, 300, false}},
+            {{"ORVI", 203, 0, 0, 0}}},
+        Row{"a queue deleted between runs: the survivor holds the temporary name, both printers get a queue",
+            {{0, 0}, {1, 0}},
+            {{L"ORVI #1", 2}},
+            {{L"ORVI", 1, 300, false}, {L"ORVI #1", 2, 300, false}},
+            {{"ORVI", 203, 0, 0, 0}, {"ORVI #1", 203, 0, 0, 0}}}),
     [](const ::testing::TestParamInfo<Row>& info) { return "Row" + std::to_string(info.index); });
 
 class ReconcileEdgeTest : public ::testing::Test {
