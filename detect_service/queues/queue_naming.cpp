@@ -15,6 +15,9 @@ QueueNaming NameForQueue(const std::string& baseName, int queueCount, int k, uns
 
 std::string NumberedName(const std::string& baseName, int k) { return baseName + " #" + std::to_string(k); }
 
+size_t LongestQueueName(size_t baseLength) {
+  return NameForQueue(std::string(baseLength, 'B'), 2, kQueueNumberLimit - 1, 2).name.size();
+}
 
 void TraceNaming(int queueCount, unsigned char code) {
   if (queueCount > 1) {

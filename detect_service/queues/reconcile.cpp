@@ -21,6 +21,18 @@ void Advance(RunProgress progress) {
   if (progress) progress();
 }
 
+// Names, paths and the driver all come from the installation values; a run
+// with values it cannot use would make queues it can never name or record.
+bool InstallationUsable() {
+  char dataDirectory[orvi::kPathBufferSize];
+  const bool located = LocateDataDirectory(dataDirectory, orvi::kWriterTraces);
+  const char* problem =
+      ServiceSettingsProblem(szPrinterName, szDriverName, szPrinterPort, located ? dataDirectory : nullptr);
+  if (problem == nullptr) return true;
+  WriteTrace("*** %s: no queue is added, renamed or deleted\r\n", problem);
+  return false;
+}
+
 // Steps 7.1 to 7.6 for list entry k, but for the settings, which are saved
 // once every rename of the run is done. Empty when the queue does not open.
 std::optional<NamedQueue> NameQueue(const QueueEntry& entry, int k, int queueCount, AttachedPrinters& printers) {
@@ -66,6 +78,7 @@ void SaveSettings(const std::vector<NamedQueue>& named) {
 
 void GetPrinterNum(RunProgress progress) {
   ReadServiceSettings();
+  if (!InstallationUsable()) return;
   AttachedPrinters printers;
   ListAttachedPrinters(printers, progress);
 
