@@ -33,8 +33,9 @@ bool InstallationUsable() {
   return false;
 }
 
-// Steps 7.1 to 7.6 for list entry k, but for the settings, which are saved
-// once every rename of the run is done. Empty when the queue does not open.
+// Renumbers list entry k, writes its resolution and renames it; its
+// settings are saved once every rename of the run is done. Empty when the
+// queue does not open.
 std::optional<NamedQueue> NameQueue(const QueueEntry& entry, int k, int queueCount, AttachedPrinters& printers) {
   const std::string current = entry.info->pPrinterName;
   WriteTrace("PrintName=%s\r\n", current.c_str());
