@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "print_service/api/allowed_origins_value.h"
 #include "print_service/api/endpoints.h"
+#include "print_service/api/origin_gate.h"
 #include "print_service/api/response_envelope.h"
 
 namespace orvi {
@@ -28,6 +30,8 @@ void Preflight(const httplib::Request&, httplib::Response& res) {
 void RedirectToHi(const httplib::Request&, httplib::Response& res) { res.set_redirect("/hi", 302); }
 
 void SendErrorPage(const httplib::Request&, httplib::Response& res) {
+  if (res.status == kOriginRefusedStatus) return;  // keeps the gate's reason
+
   res.set_content(ErrorPage(res.status), "text/html");
 }
 
@@ -58,14 +62,14 @@ void ConfigureServer(httplib::Server& server) {
   server.set_write_timeout(kWriteTimeoutSeconds, 0);
 }
 
-void RegisterRoutes(httplib::Server& server) {
-  server.Get("/", RedirectToHi);
-  server.Options(kApiGetPrinters, Preflight);
-  server.Options(kApiPrintImage, Preflight);
-  server.Options(kApiGetPrinterResolution, Preflight);
-  server.Post(kApiGetPrinterResolution, WithFormLimit(HandleGetPrinterResolution));
-  server.Post(kApiGetPrinters, WithFormLimit(HandleGetPrinters));
-  server.Post(kApiPrintImage, httplib::Server::HandlerWithContentReader(HandlePrintImage));
+void RegisterRoutes(httplib::Server& server, const OriginPolicy& origins) {
+  server.Get("/", OriginGated(origins, RedirectToHi));
+  server.Options(kApiGetPrinters, OriginGated(origins, Preflight));
+  server.Options(kApiPrintImage, OriginGated(origins, Preflight));
+  server.Options(kApiGetPrinterResolution, OriginGated(origins, Preflight));
+  server.Post(kApiGetPrinterResolution, OriginGated(origins, WithFormLimit(HandleGetPrinterResolution)));
+  server.Post(kApiGetPrinters, OriginGated(origins, WithFormLimit(HandleGetPrinters)));
+  server.Post(kApiPrintImage, OriginGated(origins, httplib::Server::HandlerWithContentReader(HandlePrintImage)));
   server.set_error_handler(SendErrorPage);
 }
 
@@ -79,9 +83,9 @@ std::string ErrorPage(int status) {
   return page;
 }
 
-void SetUpServer(httplib::Server& server) {
+void SetUpServer(httplib::Server& server, const OriginPolicy& origins) {
   ConfigureServer(server);
-  RegisterRoutes(server);
+  RegisterRoutes(server, origins);
 }
 
 int RunHttpServer() {
@@ -91,7 +95,7 @@ int RunHttpServer() {
     std::fflush(stdout);
     return -1;
   }
-  SetUpServer(server);
+  SetUpServer(server, ReadAllowedOrigins());
   server.listen(kServerHost, kServerPort, 0);
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "print_service/api/origin_policy.h"
+
 namespace httplib {
 class Server;
 }
@@ -22,8 +24,9 @@ constexpr std::size_t kFormBodyLimit = 8192;
 int RunHttpServer();
 
 // Puts the server settings and the whole route table on `server`, so that
-// tests can listen on a port of their own.
-void SetUpServer(httplib::Server& server);
+// tests can listen on a port of their own. `origins` is the admin's policy,
+// which the program reads once at start.
+void SetUpServer(httplib::Server& server, const OriginPolicy& origins = OriginPolicy{});
 
 // max(8, hardware threads - 1); `hardware` may be 0 (unknown).
 unsigned WorkerThreadCount(unsigned hardware);
