@@ -39,6 +39,8 @@ packages=(
   xvfb xdotool
   # browser check
   chromium fonts-wqy-zenhei
+  # the Windows Installer package, its signing and the release zip
+  wixl msitools osslsigncode zip unzip
   # benchmarks (scripts/bench): the OpenSSL decoder baseline and the HTTP load generator
   libssl-dev wrk
 )

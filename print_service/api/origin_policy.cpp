@@ -89,6 +89,7 @@ std::vector<std::string> SplitOriginList(std::string_view value) {
 OriginPolicy ParseOriginPolicy(std::string_view value) {
   OriginPolicy policy;
   for (const std::string& entry : SplitOriginList(value)) {
+    if (entry == kAnyOrigin) return {};
     policy.active = true;
     std::string origin = CanonicalOrigin(entry);
     if (!origin.empty()) policy.allowed.push_back(std::move(origin));

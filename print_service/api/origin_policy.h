@@ -26,7 +26,13 @@ std::string CanonicalOrigin(std::string_view text);
 // zero characters.
 std::vector<std::string> SplitOriginList(std::string_view value);
 
-// The policy of a registry value; absent and empty values give an inactive one.
+// An entry that lifts the policy: every origin is served, as without a
+// value. An installer upgrade can write it, where an empty value would keep
+// the installed one.
+constexpr char kAnyOrigin[] = "*";
+
+// The policy of a registry value; absent, empty and "*" values give an
+// inactive one.
 OriginPolicy ParseOriginPolicy(std::string_view value);
 
 // A policy that refuses every origin: for a value that exists but cannot be

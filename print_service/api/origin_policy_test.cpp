@@ -69,6 +69,8 @@ TEST(OriginPolicyTest, WhichRequestsAreServed) {
   const DecisionCase cases[] = {
       {"empty value: any origin", "", {"https://evil.example"}, true},
       {"blank value: any origin", " \t\r\n, ", {"https://evil.example"}, true},
+      {"a star: any origin", "*", {"https://evil.example"}, true},
+      {"a star beside origins: any origin", "https://shop.example.com *", {"https://evil.example"}, true},
       {"listed origin", shop, {"https://shop.example.com"}, true},
       {"another host", shop, {"https://evil.example"}, false},
       {"a subdomain of a listed host", shop, {"https://www.shop.example.com"}, false},
