@@ -118,8 +118,11 @@ installed_versions() {
     name == "ORVI Label Printing" && version != "" {print version; name = ""}' | sort -u | tr '\n' ' '
 }
 
-tray_running() { pgrep -f "ORVIPrintService.exe" >/dev/null; }
-tray_path() { pgrep -af "ORVIPrintService.exe" | head -1 | cut -d' ' -f2-; }
+# The tray program as Wine runs it: a process named by its Windows path.
+tray_pattern='^[A-Z]:\\.*ORVIPrintService\.exe$'
+tray_running() { pgrep -f "$tray_pattern" >/dev/null; }
+tray_gone() { ! tray_running; }
+tray_path() { pgrep -af "$tray_pattern" | head -1 | cut -d' ' -f2-; }
 
 # Under Wine the print service's exclusive bind fails while connections
 # that an earlier server on the port closed itself linger in TIME_WAIT (up
