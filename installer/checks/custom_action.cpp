@@ -2,9 +2,10 @@
 // anything is installed, refuses installation values that the detection
 // service would turn into broken queues. It talks to Windows Installer, an
 // API the programs never use, so it includes the SDK headers itself.
+#include <windows.h>
+// The installer's headers need windows.h first.
 #include <msi.h>
 #include <msiquery.h>
-#include <windows.h>
 
 #include <string>
 
