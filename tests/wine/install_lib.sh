@@ -35,6 +35,7 @@ scenario_dir=""
 fresh_prefix() {  # fresh_prefix NAME
   end_scenario
   export WINEPREFIX=$ROOT/build/wine-install-$1
+  wine_stop_all  # a server left from an earlier run of this scenario
   rm -rf "$WINEPREFIX"
   wine_prefix_ready || { echo "FAIL - Wine could not create its prefix"; exit 1; }
   PROGRAM_DIR=$WINEPREFIX/drive_c/$PROGRAM_FILES/ORVI
@@ -49,13 +50,20 @@ fresh_prefix() {  # fresh_prefix NAME
   exec 7>"$scenario_dir/keep"
 }
 
+# A prefix takes over a gigabyte: it is kept only when a check failed.
 end_scenario() {
+  [ -n "$scenario_dir" ] || return 0
   exec 7>&- 2>/dev/null  # end of input ends the keeper
   [ -n "$keeper" ] && kill "$keeper" 2>/dev/null
   keeper=""
   wine_stop_all
-  [ -n "$scenario_dir" ] && rm -rf "$scenario_dir"
+  rm -rf "$scenario_dir"
   scenario_dir=""
+  if [ "$failures" -eq 0 ]; then
+    rm -rf "$WINEPREFIX"
+  else
+    echo "note: $WINEPREFIX is kept for a look at what failed"
+  fi
 }
 
 # A package of another version, built the same way from the same programs.
