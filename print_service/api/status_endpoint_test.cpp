@@ -59,7 +59,7 @@ TEST(StatusEndpointTest, AnswersTheSpoolersStateOrWhyNot) {
   standin::Queue chinese = standin::MakeQueue(L"标签机");
   chinese.attributes = PRINTER_ATTRIBUTE_WORK_OFFLINE;
   standin::InstallQueue(chinese);
-  test_support::LoopbackServer server(orvi::SetUpServer);
+  test_support::LoopbackServer server([](httplib::Server& s) { orvi::SetUpServer(s); });
 
   EXPECT_EQ(Status(server.port(), "?printName=ORVI"),
             "{\n\t\"statusCode\":\t\"10001\",\n\t\"resultInfo\":\t{\n\t\t\"online\":\ttrue,\n\t\t\"paused\":\tfalse,"
