@@ -8,6 +8,7 @@ namespace orvi {
 void HandleGetPrinters(const httplib::Request& req, httplib::Response& res);
 void HandleGetPrinterResolution(const httplib::Request& req, httplib::Response& res);
 void HandleGetPrinterStatus(const httplib::Request& req, httplib::Response& res);
+void HandleGetVersion(const httplib::Request& req, httplib::Response& res);
 void HandlePrintImage(const httplib::Request& req, httplib::Response& res,
                       const httplib::ContentReader& content_reader);
 

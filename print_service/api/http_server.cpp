@@ -22,6 +22,7 @@ constexpr const char* kApiGetPrinters = "/ovapi/GetPrinters";
 constexpr const char* kApiPrintImage = "/ovapi/PrintImage";
 constexpr const char* kApiGetPrinterResolution = "/ovapi/GetPrinterResolution";
 constexpr const char* kApiGetPrinterStatus = "/ovapi/GetPrinterStatus";
+constexpr const char* kApiGetVersion = "/ovapi/GetVersion";
 
 constexpr std::size_t kKeepAliveMaxRequests = 5;
 constexpr time_t kKeepAliveSeconds = 5;
@@ -38,7 +39,7 @@ void RedirectToHi(const httplib::Request&, httplib::Response& res) { res.set_red
 
 bool IsApiPath(const std::string& path) {
   return path == kApiGetPrinters || path == kApiPrintImage || path == kApiGetPrinterResolution ||
-         path == kApiGetPrinterStatus;
+         path == kApiGetPrinterStatus || path == kApiGetVersion;
 }
 
 // On the API paths the error page carries the CORS headers too: without
@@ -126,6 +127,8 @@ void RegisterRoutes(httplib::Server& server, const OriginPolicy& origins) {
   // Beside the three of the first version.
   server.Options(kApiGetPrinterStatus, OriginGated(origins, Preflight));
   server.Post(kApiGetPrinterStatus, OriginGated(origins, WithFormLimit(HandleGetPrinterStatus)));
+  server.Options(kApiGetVersion, OriginGated(origins, Preflight));
+  server.Post(kApiGetVersion, OriginGated(origins, HandleGetVersion));
   server.set_error_handler(SendErrorPage);
   server.set_exception_handler(AnswerException);
   server.set_pre_routing_handler(AdmitHost);

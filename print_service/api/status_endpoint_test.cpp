@@ -1,6 +1,10 @@
-// GetPrinterStatus over a loopback socket: the queue's state in words, and
-// the failures in the words of the other endpoints.
+// GetPrinterStatus and GetVersion over a loopback socket: the queue's state
+// in words and the failures in the words of the other endpoints; the
+// project's version.
 #include <gtest/gtest.h>
+#include <orvi_version.h>
+
+#include <algorithm>
 
 #include "print_service/api/http_server.h"
 #include "print_service/printing/printer_status.h"
@@ -11,13 +15,15 @@
 
 namespace {
 
-std::string Status(int port, const std::string& query) {
+std::string Post(int port, const std::string& target) {
   return test_support::ParseRaw(
-             test_support::RawExchange(port, "POST /ovapi/GetPrinterStatus" + query +
+             test_support::RawExchange(port, "POST " + target +
                                                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                                                  "Content-Length: 0\r\n\r\n"))
       .body;
 }
+
+std::string Status(int port, const std::string& query) { return Post(port, "/ovapi/GetPrinterStatus" + query); }
 
 std::string Failure(const char* reason) {
   return std::string("{\n\t\"statusCode\":\t\"10002\",\n\t\"resultInfo\":\t\"") + reason + "\"\n}";
@@ -72,6 +78,20 @@ TEST(StatusEndpointTest, AnswersTheSpoolersStateOrWhyNot) {
   standin::FailCall("GetPrinterW", ERROR_ACCESS_DENIED);
   EXPECT_EQ(Status(server.port(), "?printName=ORVI"), Failure("Failed to read printer status"));
   EXPECT_EQ(standin::OpenHandleCount(standin::HandleKind::Printer), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VersionEndpointTest, AnswersTheProjectVersion) {
+  standin::Reset();
+  test_support::LoopbackServer server([](httplib::Server& s) { orvi::SetUpServer(s); });
+  EXPECT_EQ(Post(server.port(), "/ovapi/GetVersion"),
+            "{\n\t\"statusCode\":\t\"10001\",\n\t\"resultInfo\":\t{\n\t\t\"version\":\t\"" ORVI_VERSION
+            "\"\n\t}\n}");
+  const std::string version = ORVI_VERSION;
+  EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
 }
 
 }  // namespace
