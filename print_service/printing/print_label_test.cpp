@@ -394,8 +394,9 @@ struct SizeCase {
 
 // Too many pixels are refused from the header alone, before the spooler is
 // asked anything; a page too large for the paper fields or for the driver's
-// largest paper, before anything is decoded or a job begins.
-TEST_F(PrintLabelTest, PicturesTooLargeAreRefusedBeforeTheyAreDecoded) {
+// largest paper, or too small to be a page, before anything is decoded or a
+// job begins.
+TEST_F(PrintLabelTest, PicturesWithoutALabelPageAreRefusedBeforeTheyAreDecoded) {
   using R = orvi::PrintRefusal;
   const SizeCase cases[] = {
       {"12000 x 12000 png", DeclaredPng(12000, 12000), 0, 0, R::ImageTooLarge,
@@ -408,6 +409,8 @@ TEST_F(PrintLabelTest, PicturesTooLargeAreRefusedBeforeTheyAreDecoded) {
        "Image of 39000 x 240 pixels has no paper size; nothing printed.\n"},
       {"wider than the driver's paper", DeclaredPng(600, 1500), 1180, 10000, R::LabelTooLarge,
        "Image of 600 x 1500 pixels has no paper size; nothing printed.\n"},
+      {"under a tenth of a millimetre", DeclaredPng(1, 1), 0, 0, R::LabelTooSmall,
+       "Image of 1 x 1 pixels is under a tenth of a millimetre; nothing printed.\n"},
       {"as large as the driver's paper", PngBytes(600, 120), 100, 500, std::nullopt, ""},
   };
   for (const SizeCase& c : cases) {
