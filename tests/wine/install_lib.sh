@@ -3,7 +3,6 @@
 # from a .bat, and what the checks read back from Wine.
 
 VERSION=$(sed -n 's/^project(ORVI VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
-SERVICE="USB Printer Service ORVI"
 QUEUE=ORVI
 PRINTER_KEY="HKLM\\System\\CurrentControlSet\\Control\\Print\\Printers\\$QUEUE"
 INSTALL_KEY="HKLM\\SOFTWARE\\$SERVICE"
@@ -98,24 +97,7 @@ stage_package() { cp "$1" "$WINEPREFIX/drive_c/orvi-test/"; echo "C:\\orvi-test\
 
 log_has() { tr -d '\0' <"$LOG" | grep -q -- "$1"; }
 
-reg_value() {  # reg_value KEY NAME [VIEW]: the data of one value, empty when absent
-  wine reg query "$1" /v "$2" ${3:+$3} 2>/dev/null | tr -d '\r' |
-    sed -n "s/^[[:space:]]*$2[[:space:]]\{1,\}REG_[A-Z_]*[[:space:]]*//p"
-}
 value_absent() { ! wine reg query "$1" /v "$2" ${3:+$3} >/dev/null 2>&1; }
-
-service_state() {
-  wine sc query "$SERVICE" 2>/dev/null | tr -d '\r' |
-    sed -n 's/.*STATE[[:space:]]*:[[:space:]]*[0-9]*[[:space:]]*//p' | awk '{print $1}'
-}
-wait_for_state() {  # wait_for_state STATE SECONDS
-  local i
-  for ((i = 0; i < $2 * 2; i++)); do
-    [ "$(service_state)" == "$1" ] && return 0
-    sleep 0.5
-  done
-  return 1
-}
 
 # The versions of the package registered as installed products.
 installed_versions() {

@@ -128,6 +128,25 @@ no_new_pdf() {
   [ -z "$(comm -13 <(echo "$1") <(pdfs_now))" ]
 }
 
+# The registry and the detection service as Wine's own tools show them.
+SERVICE="USB Printer Service ORVI"
+reg_value() {  # reg_value KEY NAME [VIEW]: the data of one value, empty when absent (VIEW e.g. /reg:32)
+  wine reg query "$1" /v "$2" ${3:+$3} 2>/dev/null | tr -d '\r' |
+    sed -n "s/^[[:space:]]*$2[[:space:]]\{1,\}REG_[A-Z_]*[[:space:]]*//p"
+}
+service_state() {
+  wine sc query "$SERVICE" 2>/dev/null | tr -d '\r' |
+    sed -n 's/.*STATE[[:space:]]*:[[:space:]]*[0-9]*[[:space:]]*//p' | awk '{print $1}'
+}
+wait_for_state() {  # wait_for_state STATE SECONDS
+  local i
+  for ((i = 0; i < $2 * 2; i++)); do
+    [ "$(service_state)" == "$1" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # The real program's port 6780 is also used by native tests that run the
 # built program; they take the same lock.
 exec 8>/tmp/orvi-6780.lock

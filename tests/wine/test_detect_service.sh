@@ -13,7 +13,6 @@
 #    that printer's settings, and stops on STOP.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-SERVICE="USB Printer Service ORVI"
 QUEUE=ORVI
 EXE=$WIN_BUILD/detect_service/ORVIDetectService.exe
 INSTALL_DIR=$WINEPREFIX/drive_c/orvi
@@ -76,25 +75,6 @@ mkfifo "$keep_dir/input"
 wine cmd <"$keep_dir/input" >/dev/null 2>&1 7>&- 8>&- 9>&- &
 keeper=$!
 exec 7>"$keep_dir/input"
-
-reg_value() {  # reg_value KEY NAME [VIEW]: the data of one value (VIEW e.g. /reg:32)
-  wine reg query "$1" /v "$2" ${3:+$3} 2>/dev/null | tr -d '\r' |
-    sed -n "s/^[[:space:]]*$2[[:space:]]\{1,\}REG_[A-Z_]*[[:space:]]*//p"
-}
-
-service_state() {
-  wine sc query "$SERVICE" 2>/dev/null | tr -d '\r' | sed -n 's/.*STATE[[:space:]]*:[[:space:]]*[0-9]*[[:space:]]*//p' |
-    awk '{print $1}'
-}
-
-wait_for_state() {  # wait_for_state STATE SECONDS
-  local i
-  for ((i = 0; i < $2 * 2; i++)); do
-    [ "$(service_state)" == "$1" ] && return 0
-    sleep 0.5
-  done
-  return 1
-}
 
 # Started from a console, the dispatcher fails and the program returns 0.
 # This first start also lets Wine's spooler take in the CUPS queue.
