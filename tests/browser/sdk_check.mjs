@@ -5,10 +5,6 @@
 // listing, resolution and geometry, labels printed through printLabel and
 // print, compared dot for dot with the pages the service printed.
 //
-// Checks of what ORVIPrintService 1.0.0 adds (GetVersion, truthful print
-// answers, readable error statuses, status, copies, non-ASCII names) run
-// when the service answers GetVersion; before that each says what it waits
-// for.
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -26,15 +22,12 @@ const work = mkdtempSync(join(tmpdir(), "orvi-sdk-browser-"));
 
 let passed = 0;
 let failed = 0;
-let waiting = 0;
 function check(what, ok, detail = "") {
   if (ok) { passed++; console.log("ok   - " + what); }
   else { failed++; console.log("FAIL - " + what + (detail ? "\n  " + detail : "")); }
 }
-function waitsFor(what, change) {
-  waiting++;
-  console.log(`wait - ${what} (needs ${change})`);
-}
+// 8 x 4 dots, every one black: an image the service decodes.
+const TINY_PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACbtkNdAAAAEElEQVR42mNgYPjPxMDAAAAFCwEC8vJlTAAAAABJRU5ErkJggg==";
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 const show = (v) => JSON.stringify(v, (k, x) => (typeof x === "string" && x.length > 200 ? x.slice(0, 60) + "…" : x));
 
@@ -184,22 +177,15 @@ async function checkLabels(page) {
 // What the service of version 1.0.0 adds.
 async function checkService100(page) {
   const version = await page.evaluate(() => client.version());
-  const change = "the service's GetVersion, which comes with 1.0.0";
-  if (version === null) {
-    for (const what of ["version", "print to an unknown queue: PrinterNotFound", "a picture that is no image: PrintRefused",
-      "a body over 64 MiB: InvalidRequest 413", "getPrinterStatus and waitForQueueEmpty", "printLabel with copies",
-      "a non-ASCII queue reached by its listed bytes and by UTF-8"]) {
-      waitsFor(what, change);
-    }
-    return;
-  }
   check("version: the service's version", /^\d+\.\d+\.\d+$/.test(version), String(version));
 
-  const refusals = await attempt(page, async () => ({
-    nowhere: await attempt(() => client.print("Nowhere", "data:image/png;base64,iVBORw0KGgo=")),
+  // A whole picture to the unknown queue, so that the queue is what the
+  // service refuses.
+  const refusals = await attempt(page, async (picture) => ({
+    nowhere: await attempt(() => client.print("Nowhere", picture)),
     notImage: await attempt(() => client.print("ORVI", "data:text/plain;base64,aGVsbG8sIHdvcmxk")),
     tooLarge: await attempt(() => client.print("ORVI", "data:image/png;base64," + "A".repeat(64 * 1024 * 1024 + 4))),
-  }));
+  }), TINY_PNG);
   check("print to an unknown queue: PrinterNotFound", refusals.nowhere.error === "PrinterNotFound", show(refusals.nowhere));
   check("a picture that is no image: PrintRefused with the service's reason",
     refusals.notImage.error === "PrintRefused" && refusals.notImage.reason === "Failed to read image", show(refusals.notImage));
@@ -351,5 +337,5 @@ comparePrintedJobs();
 
 if (failed === 0) rmSync(work, { recursive: true, force: true });
 else console.log(`the drawn labels, printed pages and service log stay in ${work}\n` + service.log().slice(-2000));
-console.log(`client library in the browser: ${passed} passed, ${failed} failed, ${waiting} waiting for the service`);
+console.log(`client library in the browser: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
