@@ -18,8 +18,7 @@ bool Allowed(const OriginPolicy& policy, const httplib::Request& req) {
 void Refuse(httplib::Response& res) {
   AddCorsHeaders(res);
   JsonTree tree;
-  cJSON_AddStringToObject(tree.root(), "statusCode", "10002");
-  cJSON_AddStringToObject(tree.root(), "resultInfo", "origin not allowed");
+  AddFailure(tree, "origin not allowed");
   SendEnvelope(res, tree);
   res.status = kOriginRefusedStatus;
 }

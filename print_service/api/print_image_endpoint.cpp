@@ -77,6 +77,7 @@ const char* RefusalText(PrintRefusal refusal) {
     case PrintRefusal::SaveFailed: return "Failed to save image";
     case PrintRefusal::ImageTooLarge: return "Image is too large";
     case PrintRefusal::LabelTooLarge: return "Label is too large for the paper";
+    case PrintRefusal::LabelTooSmall: return "Label is too small for the paper";
     case PrintRefusal::OpenPrinterFailed: return "Failed to open printer";
     case PrintRefusal::PrinterSettingsFailed: return "Failed to read printer settings";
     case PrintRefusal::CreateDcFailed: return "Failed to create printer DC";

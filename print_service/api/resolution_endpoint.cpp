@@ -11,11 +11,6 @@
 namespace orvi {
 namespace {
 
-void AddError(const JsonTree& tree, const char* message) {
-  cJSON_AddStringToObject(tree.root(), "statusCode", "10002");
-  cJSON_AddStringToObject(tree.root(), "resultInfo", message);
-}
-
 void AddResolution(const JsonTree& tree, const PrinterResolution& r) {
   cJSON* info = cJSON_CreateObject();
   cJSON_AddNumberToObject(info, "xDPI", r.xDPI);
@@ -33,15 +28,15 @@ void HandleGetPrinterResolution(const httplib::Request& req, httplib::Response& 
   JsonTree tree;
   const std::string printerName = PrinterNameParam(req);
   if (printerName.empty()) {
-    AddError(tree, "Printer name is required");
+    AddFailure(tree, "Printer name is required");
   } else {
     ResolutionOutcome outcome = GetPrinterResolution(printerName.c_str());
     if (const auto* r = std::get_if<PrinterResolution>(&outcome)) {
       AddResolution(tree, *r);
     } else if (std::get<ResolutionFailure>(outcome) == ResolutionFailure::OpenPrinterFailed) {
-      AddError(tree, "Failed to open printer");
+      AddFailure(tree, "Failed to open printer");
     } else {
-      AddError(tree, "Failed to create printer DC");
+      AddFailure(tree, "Failed to create printer DC");
     }
   }
   SendEnvelope(res, tree);

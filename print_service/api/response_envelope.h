@@ -23,6 +23,10 @@ class JsonTree {
   cJSON* root_;
 };
 
+// Sets the failure answer every endpoint gives: "statusCode" "10002" and
+// the reason as "resultInfo".
+void AddFailure(const JsonTree& tree, const char* reason);
+
 // Prints the tree with cJSON's formatted print and sets it as the body
 // ("application/json"); the printed text is freed here.
 void SendEnvelope(httplib::Response& res, const JsonTree& tree);

@@ -13,11 +13,6 @@ namespace orvi {
 
 namespace {
 
-void AddError(const JsonTree& tree, const char* message) {
-  cJSON_AddStringToObject(tree.root(), "statusCode", "10002");
-  cJSON_AddStringToObject(tree.root(), "resultInfo", message);
-}
-
 void AddStatus(const JsonTree& tree, const PrinterStatus& status) {
   cJSON_AddStringToObject(tree.root(), "statusCode", "10001");
   cJSON* info = cJSON_CreateObject();
@@ -37,15 +32,15 @@ void HandleGetPrinterStatus(const httplib::Request& req, httplib::Response& res)
   JsonTree tree;
   const std::string printerName = PrinterNameParam(req);
   if (printerName.empty()) {
-    AddError(tree, "Printer name is required");
+    AddFailure(tree, "Printer name is required");
   } else {
     const StatusOutcome outcome = GetPrinterStatus(printerName);
     if (const auto* status = std::get_if<PrinterStatus>(&outcome)) {
       AddStatus(tree, *status);
     } else if (std::get<StatusFailure>(outcome) == StatusFailure::OpenPrinterFailed) {
-      AddError(tree, "Failed to open printer");
+      AddFailure(tree, "Failed to open printer");
     } else {
-      AddError(tree, "Failed to read printer status");
+      AddFailure(tree, "Failed to read printer status");
     }
   }
   SendEnvelope(res, tree);

@@ -47,12 +47,21 @@ DWORD DriverMaxExtent(const std::wstring& queue, const DEVMODEW& devmode) {
 }
 
 // The label page for a picture, when the device mode can hold it and the
-// driver's paper can take it; no value after one log line.
+// driver's paper can take it; no value, with the reason set, after one log
+// line. A page under a tenth of a millimetre is not "too large": a page
+// told so would make the picture smaller still.
 std::optional<PaperSize> LabelPage(const DEVMODEW& devmode, DWORD maxExtent, long long width,
-                                   long long height) {
+                                   long long height, PrintRefusal& refusal) {
   const PaperSize paper = LabelPaperSize(devmode.dmPrintQuality, width, height);
+  if (paper.length < 1 || paper.width < 1) {
+    LogLine("Image of " + PixelsText(width, height) +
+            " is under a tenth of a millimetre; nothing printed.");
+    refusal = PrintRefusal::LabelTooSmall;
+    return std::nullopt;
+  }
   if (!FitsDevMode(paper) || !FitsMaxExtent(paper, maxExtent)) {
     LogLine("Image of " + PixelsText(width, height) + " has no paper size; nothing printed.");
+    refusal = PrintRefusal::LabelTooLarge;
     return std::nullopt;
   }
   return paper;
@@ -154,7 +163,8 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   LogDeviceCaps(dc.get());
 
   const DWORD maxExtent = DriverMaxExtent(queue.wide, *devmode);
-  if (!LabelPage(*devmode, maxExtent, size->width, size->height)) return PrintRefusal::LabelTooLarge;
+  PrintRefusal pageRefusal{};
+  if (!LabelPage(*devmode, maxExtent, size->width, size->height, pageRefusal)) return pageRefusal;
   CImage img;
   if (!img.Load(bytes)) {
     LogLine("Could not load the image tempOV.JPG; nothing printed.");
@@ -162,8 +172,9 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   }
   std::string().swap(bytes);
   // The decoder has the last word on the size; its page is checked again.
-  const std::optional<PaperSize> paper = LabelPage(*devmode, maxExtent, img.GetWidth(), img.GetHeight());
-  if (!paper) return PrintRefusal::LabelTooLarge;
+  const std::optional<PaperSize> paper =
+      LabelPage(*devmode, maxExtent, img.GetWidth(), img.GetHeight(), pageRefusal);
+  if (!paper) return pageRefusal;
 
   ApplyLabelPage(*devmode, *paper);
   std::printf("%d  %d", paper->length, paper->width);
