@@ -200,7 +200,7 @@ function comparePrintedJobs() {
     check(`${expected.what}: ${expected.pngs.length} page(s) named "orvi label"`,
       job.document === "orvi label" && job.pages.length === expected.pngs.length, show(job));
     for (const [p, png] of expected.pngs.entries()) {
-      if (!job.pages[p]) continue;
+      if (!job.pages[p] || !png) continue;
       const out = comparePage(png, job.pages[p], expected.printable, join(work, `drawn${i + 1}-${p + 1}.png`));
       check(`${expected.what}, page ${p + 1}: the printable part matches the canvas dot for dot`, out === "match", out);
     }
@@ -211,6 +211,11 @@ const guard = setTimeout(() => { console.log("FAIL - the browser check took over
 try {
   check("the print service listens on 127.0.0.1:6780", service.listening);
   session = await startSdkSession(work);
+  const quickStart = await session.runQuickStart();
+  check("the guide's quick start, as written, prints on the first label printer online",
+    quickStart === "Sent to ORVI.", quickStart);
+  // Its label is checked for its page only: the drawing stays in its page.
+  if (quickStart === "Sent to ORVI.") expectJob("the guide's quick start", "ORVI", [null], null);
   const page = await session.openPage();
   await checkRunning(page);
   await checkLabels(page);

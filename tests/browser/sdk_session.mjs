@@ -2,18 +2,34 @@
 // library served from two origins of this machine (one a page of this PC,
 // one counted a public site), chromium on them, and the checks of Local
 // Network Access, which need no particular service behind 127.0.0.1.
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchBrowser, ROOT, same, serveFiles, setLoopbackPermission, show, under } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const sdkDir = join(ROOT, "sdk", "js");
-const pageFile = (path) => (path === "/" ? join(here, "sdk_page.html") : under("/sdk/", sdkDir, path));
+// The guide's quick start, saved as written next to the library as npm
+// would install it.
+const quickStartDir = (work) => join(work, "quickstart");
+const pageFile = (work) => (path) => (path === "/" ? join(here, "sdk_page.html")
+  : path === "/quickstart/" ? join(quickStartDir(work), "index.html")
+    : under("/quickstart/node_modules/orvi-print-client/", sdkDir, path) || under("/sdk/", sdkDir, path));
+
+// The first ```html block after the guide's "## Quick start".
+export function quickStartPage(guide) {
+  const section = guide.split("\n## Quick start\n")[1] || "";
+  const match = /```html\n([\s\S]*?)```/.exec(section.split("\n## ")[0]);
+  return match ? match[1] : "";
+}
 
 export const names = (result) => (result.value || []).map((p) => p.name);
 
 export async function startSdkSession(work) {
-  const [loopbackServer, publicServer] = await Promise.all([serveFiles(pageFile), serveFiles(pageFile)]);
+  mkdirSync(quickStartDir(work), { recursive: true });
+  writeFileSync(join(quickStartDir(work), "index.html"), quickStartPage(readFileSync(join(ROOT, "docs", "API.md"), "utf8")));
+  const files = pageFile(work);
+  const [loopbackServer, publicServer] = await Promise.all([serveFiles(files), serveFiles(files)]);
   const loopbackOrigin = `http://localhost:${loopbackServer.address().port}`;
   // The same server, counted a public address by the browser; and reached
   // by a name that is no secure context.
@@ -23,13 +39,24 @@ export async function startSdkSession(work) {
   const pageErrors = [];
   const consoleLines = [];
 
-  async function openPage(origin = loopbackOrigin) {
+  async function openPage(origin = loopbackOrigin, path = "/") {
     const page = await context.newPage();
     page.on("pageerror", (e) => pageErrors.push(origin + ": " + e.message));
     page.on("console", (m) => consoleLines.push(m.type() + ": " + m.text()));
-    await page.goto(origin + "/");
-    await page.waitForFunction(() => document.title === "ready");
+    await page.goto(origin + path);
+    if (path === "/") await page.waitForFunction(() => document.title === "ready");
     return page;
+  }
+
+  // The guide's quick start as a new developer runs it: open, press its
+  // button, read what it answered.
+  async function runQuickStart() {
+    const page = await openPage(loopbackOrigin, "/quickstart/");
+    await page.click("#print");
+    await page.waitForFunction(() => document.querySelector("#answer").textContent !== "", null, { timeout: 30000 });
+    const answer = await page.textContent("#answer");
+    await page.close();
+    return answer;
   }
 
   // Blocked while the permission is asked or denied, working once granted
@@ -72,6 +99,7 @@ export async function startSdkSession(work) {
 
   return {
     openPage,
+    runQuickStart,
     checkPublicPage,
     pageErrors,
     consoleLines,
