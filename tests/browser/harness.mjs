@@ -82,10 +82,11 @@ export async function setLoopbackPermission(context, page, origin, setting) {
 
 // Compares the top-left `printable` part of a drawn label (a PNG data URL)
 // with a printed page (a PNG file): "match" or the first difference.
-export function comparePage(dataUrl, pagePng, printable, drawnPath) {
+// `near`: a page rasterised from a PDF, whose edges may move by one dot.
+export function comparePage(dataUrl, pagePng, printable, drawnPath, { near = false } = {}) {
   writeFileSync(drawnPath, Buffer.from(dataUrl.split(",")[1], "base64"));
   try {
-    return execFileSync("/usr/bin/python3", [join(here, "compare_page.py"), drawnPath, pagePng,
+    return execFileSync("/usr/bin/python3", [join(here, "compare_page.py"), ...(near ? ["--near"] : []), drawnPath, pagePng,
       String(printable.widthDots), String(printable.heightDots)], { encoding: "utf8" }).trim();
   } catch (err) {
     return ((err.stdout || "") + (err.stderr || "")).trim();
