@@ -1,142 +1,107 @@
-// Demo of the ORVI print service API: list queues, ask a resolution, draw a
-// label at that resolution and print it. Plain browser JavaScript.
-"use strict";
+// The demo page: the print service's state, the printers with their
+// status, a label drawn at the chosen queue's dots, and its print, all
+// through the client library.
+import { BlockedByBrowser, createClient, ServiceUnreachable, Timeout } from "../sdk/js/index.js";
+import { answerClicks, describeError, show } from "./answers.js";
+import { imageLabel, renderPreview, sampleLabel } from "./label.js";
+import { listPrinters, statusWords } from "./printers.js";
+import { checkService, showState } from "./service_state.js";
 
-const params = new URLSearchParams(location.search);
-const SERVICE = params.get("service") || "http://127.0.0.1:6780";
 const $ = (id) => document.getElementById(id);
-let resolution = null;  // the chosen queue's answer from GetPrinterResolution
+const serviceUrl = new URLSearchParams(location.search).get("service") || undefined;
+const client = createClient({ baseUrl: serviceUrl });
 
-function log(text) {
-  $("log").textContent += text + "\n";
+let chosen = null;      // { printer, resolution }
+let label = null;       // what drawLabel gave for the preview
+let imageBitmap = null; // the image file, once one is chosen
+
+// A failure that says the service is out of reach updates the banner too.
+function onError(err) {
+  if (err instanceof ServiceUnreachable) showState($("state"), "not-running");
+  if (err instanceof BlockedByBrowser) showState($("state"), "blocked");
 }
 
-// Every call is a POST; the service answers JSON with status 200 and tells
-// failures only in "statusCode". A rejected fetch means no service answered.
-async function callApi(path, query, body) {
-  const url = SERVICE + path + (query ? "?" + new URLSearchParams(query) : "");
-  log("POST " + url);
-  let response;
+function labelSize() {
+  return { widthMm: Number($("label-width").value), heightMm: Number($("label-height").value) };
+}
+
+function drawFunction() {
+  const useImage = document.querySelector("input[name=content]:checked").value === "image";
+  return useImage && imageBitmap ? imageLabel(imageBitmap) : sampleLabel($("label-text").value);
+}
+
+async function redraw() {
+  if (!chosen) return;
   try {
-    response = await fetch(url, {
-      method: "POST",
-      // X-Requested-With makes the browser send a CORS preflight first,
-      // as most page frameworks do; the service allows it.
-      headers: { "Content-Type": "text/plain", "X-Requested-With": "XMLHttpRequest" },
-      body: body === undefined ? "" : body,
-    });
+    label = await renderPreview({ canvas: $("label"), overlay: $("printable"), caption: $("geometry") },
+      chosen.resolution, labelSize(), drawFunction());
+    $("print").disabled = false;
   } catch (err) {
-    log("  service not reachable at " + SERVICE + " (is ORVIPrintService running?): " + err.message);
-    throw err;
+    label = null;
+    $("print").disabled = true;
+    $("geometry").textContent = describeError(err);
   }
-  // Queue names come in the Windows ANSI code page (GBK on Chinese
-  // systems), not UTF-8; ASCII reads the same either way.
-  const text = new TextDecoder("gbk").decode(await response.arrayBuffer());
-  log("  HTTP " + response.status + "\n" + text);
-  if (!response.ok) throw new Error("HTTP " + response.status);
-  return JSON.parse(text);
 }
 
-async function listPrinters() {
-  const query = {};
-  if ($("only-local").checked) query.onlyLocal = "1";
-  if ($("only-online").checked) query.onlyOnline = "1";
-  if ($("only-supported").checked) query.onlySupported = "1";
-  const answer = await callApi("/ovapi/GetPrinters", query);
-  const select = $("printers");
-  select.innerHTML = "";
-  for (const printer of answer.resultInfo.printers) {
-    const option = document.createElement("option");
-    option.value = option.textContent = printer.name;
-    select.appendChild(option);
+async function choose(printer) {
+  chosen = null;
+  $("print").disabled = true;
+  try {
+    const resolution = await client.getResolution(printer);
+    chosen = { printer, resolution };
+    const page = resolution.page;
+    $("resolution").textContent = `${printer.name}: ${resolution.xDpi} × ${resolution.yDpi} dpi, print quality ` +
+      `${resolution.printQuality}; the driver's default page is ${page.widthDots} × ${page.heightDots} dots ` +
+      "(the label's size is yours to choose below).";
+    await redraw();
+  } catch (err) {
+    $("resolution").textContent = describeError(err);
+    onError(err);
   }
-  log(answer.resultInfo.printers.length + " printer(s) listed");
-  $("resolution").disabled = select.options.length === 0;
-  if (select.options.length > 0) select.selectedIndex = 0;
 }
 
-async function askResolution() {
-  const name = $("printers").value;
-  const answer = await callApi("/ovapi/GetPrinterResolution", { printName: name });
-  if (answer.statusCode === "10002") {
-    log("resolution failed: " + answer.resultInfo);
-    return;
-  }
-  resolution = answer.resultInfo;
-  $("x-dpi").textContent = resolution.xDPI;
-  $("y-dpi").textContent = resolution.yDPI;
-  $("page-size").textContent = resolution.physicalWidth + " × " + resolution.physicalHeight + " dots";
-  $("print-quality").textContent = resolution.printQuality;
-  $("draw").disabled = false;
+async function list() {
+  const filters = { local: $("only-local").checked, online: $("only-online").checked, supported: $("only-supported").checked };
+  const count = await listPrinters(client, $("printers"), filters, choose);
+  return count === 0 ? "No printer matches these filters." : `${count} printer(s) listed.`;
 }
 
-// One image pixel is one printer dot: the canvas is the label's size in
-// dots at the queue's resolution.
-function drawLabel() {
-  const mm = 25.4;
-  const w = Math.round(($("label-width").value / mm) * resolution.xDPI);
-  const h = Math.round(($("label-height").value / mm) * resolution.yDPI);
-  const canvas = $("label");
-  canvas.width = w;
-  canvas.height = h;
-  const ctx = canvas.getContext("2d");
-  ctx.fillStyle = "#fff";
-  ctx.fillRect(0, 0, w, h);
-  ctx.fillStyle = "#000";
-  const border = Math.max(2, Math.round(w / 100));
-  ctx.fillRect(0, 0, w, border);
-  ctx.fillRect(0, h - border, w, border);
-  ctx.fillRect(0, 0, border, h);
-  ctx.fillRect(w - border, 0, border, h);
-  ctx.font = Math.round(h / 6) + "px sans-serif";
-  ctx.fillText($("label-text").value, border * 4, Math.round(h / 3));
-  // A barcode-like pattern: bars of one to three modules from the text's bytes.
-  const module = Math.max(2, Math.round(resolution.xDPI / 100));
-  let x = border * 4;
-  const top = Math.round(h / 2);
-  const bottom = h - border * 4;
-  for (const ch of $("label-text").value) {
-    const code = ch.charCodeAt(0);
-    for (let bit = 0; bit < 4 && x < w - border * 4; bit++) {
-      const width = module * (1 + ((code >> bit) & 1) * 2);
-      ctx.fillRect(x, top, width, bottom - top);
-      x += width + module * (1 + ((code >> (bit + 4)) & 1));
-    }
+async function print() {
+  const { printer } = chosen;
+  const copies = Number($("copies").value);
+  await client.print(printer, label.canvas, { copies });
+  const sent = `Sent to ${printer.name}: the job reached the spooler (${copies} ${copies === 1 ? "copy" : "copies"}).`;
+  show($("print-answer"), "ok", sent + " Waiting for the queue…");
+  try {
+    const status = await client.waitForQueueEmpty(printer, { timeoutMs: 20000, intervalMs: 500 });
+    return `${sent} The queue is empty: the label has gone to the printer (${statusWords(status).join(", ")}).`;
+  } catch (err) {
+    if (!(err instanceof Timeout)) return `${sent} Its queue's status could not be read: ${describeError(err)}`;
+    return `${sent} Still in the queue after 20 s (${statusWords(err.status).join(", ")}): check the printer.`;
   }
-  $("label-size").textContent = w + " × " + h + " dots";
-  $("print").disabled = false;
 }
 
-function loadImageFile() {
+async function checkAgain() {
+  const state = await checkService(client, $("state"));
+  if (state === "running") $("list").click();
+  return state;
+}
+
+function loadImage() {
   const file = $("image-file").files[0];
   if (!file) return;
-  const image = new Image();
-  image.onload = () => {
-    const canvas = $("label");
-    canvas.width = image.naturalWidth;
-    canvas.height = image.naturalHeight;
-    canvas.getContext("2d").drawImage(image, 0, 0);
-    $("label-size").textContent = canvas.width + " × " + canvas.height + " dots (from " + file.name + ")";
-    $("print").disabled = false;
-  };
-  image.src = URL.createObjectURL(file);
+  createImageBitmap(file).then((bitmap) => {
+    imageBitmap = bitmap;
+    document.querySelector("input[name=content][value=image]").checked = true;
+    redraw();
+  }, () => { $("geometry").textContent = `${file.name} is not an image this browser can read.`; });
 }
 
-// The body is a data URL: a header, one comma, the base64 PNG.
-async function printLabel() {
-  const dataUrl = $("label").toDataURL("image/png");
-  const answer = await callApi("/ovapi/PrintImage", { printName: $("printers").value }, dataUrl);
-  log(answer.statusCode === "10001" ? "printed: the job reached the spooler"
-                                     : "not printed: " + answer.resultInfo);
-}
-
-function guard(fn) {
-  return () => fn().catch((err) => log("error: " + err.message));
-}
-
-$("service-url").textContent = SERVICE;
-$("list").addEventListener("click", guard(listPrinters));
-$("resolution").addEventListener("click", guard(askResolution));
-$("draw").addEventListener("click", drawLabel);
-$("image-file").addEventListener("change", loadImageFile);
-$("print").addEventListener("click", guard(printLabel));
+$("service-url").textContent = client.baseUrl;
+answerClicks($("list"), $("list-answer"), list, onError);
+answerClicks($("print"), $("print-answer"), print, onError);
+$("check-again").addEventListener("click", checkAgain);
+for (const id of ["label-width", "label-height", "label-text"]) $(id).addEventListener("input", redraw);
+for (const radio of document.querySelectorAll("input[name=content]")) radio.addEventListener("change", redraw);
+$("image-file").addEventListener("change", loadImage);
+checkAgain();

@@ -79,12 +79,7 @@ export interface PrintOptions {
   copies?: number;
 }
 
-export interface PrintLabelOptions extends PrintOptions {
-  /** Reduce the drawing to black and white dots before printing. Default true. */
-  monochrome?: boolean;
-  /** Lightness (0-256) below which a pixel becomes black. Default 128. */
-  threshold?: number;
-}
+export interface PrintLabelOptions extends PrintOptions, DrawLabelOptions {}
 
 export interface PrintLabelResult {
   /** The picture as printed. */
@@ -144,6 +139,25 @@ export function mmToDots(mm: number, dpi: number): number;
 
 /** The picture to draw for a label on a queue, and the part of it that prints. */
 export function labelGeometry(resolution: Pick<Resolution, "xDpi" | "yDpi" | "printQuality">, size: LabelSize): LabelGeometry;
+
+export interface DrawLabelOptions {
+  /** Reduce the drawing to black and white dots. Default true. */
+  monochrome?: boolean;
+  /** Lightness (0-256) below which a pixel becomes black. Default 128. */
+  threshold?: number;
+}
+
+export interface DrawnLabel {
+  /** The picture to print, one pixel per printer dot. */
+  canvas: HTMLCanvasElement | OffscreenCanvas;
+  geometry: LabelGeometry;
+  /** Whether the drawing reached outside the printable part. */
+  inkOutside: boolean;
+}
+
+/** The label printLabel would print, drawn but not printed: for a preview, then print(printer, label.canvas). */
+export function drawLabel(resolution: Pick<Resolution, "xDpi" | "yDpi" | "printQuality">, size: LabelSize, draw: DrawLabel,
+  options?: DrawLabelOptions): Promise<DrawnLabel>;
 
 /** Turns every pixel black or white by a threshold on its lightness over white, in place. */
 export function toMonochrome<T extends { data: Uint8ClampedArray; width: number; height: number }>(image: T, threshold?: number): T;

@@ -2,6 +2,7 @@
 // resolution and status, and print labels drawn at the printer's dots.
 export { createClient } from "./src/client.js";
 export { labelGeometry, mmToDots } from "./src/geometry.js";
+export { drawLabel } from "./src/label.js";
 export { toMonochrome } from "./src/monochrome.js";
 export {
   BlockedByBrowser,

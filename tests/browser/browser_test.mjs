@@ -1,147 +1,148 @@
-// Real-browser check: Debian's chromium, headless, loads the demo page from
-// another origin (http://localhost:PORT) and runs its whole flow against the
-// native ORVIPrintService on 127.0.0.1:6780. The printed page (the stand-in
-// writes it at exit) must hold the label the page drew, one pixel per dot.
-import { spawn, execFileSync } from "node:child_process";
-import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
+// Real-browser check of the demo page: Debian's chromium, headless, loads
+// demo/ (which imports the client library from sdk/js) from another origin
+// and goes through it as a developer would, against the native
+// ORVIPrintService: the service state at the top, the printers with their
+// status, a label drawn at the chosen queue's dots with its printable part
+// shown, an image file, and every answer next to its button. Screenshots of
+// the viewport must show all of that where the user looks; the printed page
+// (the stand-in's job record) must hold the label the page drew.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, dirname, extname } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { join } from "node:path";
+import { comparePage, createReport, launchBrowser, ROOT, serveFiles, show, under } from "./harness.mjs";
+import { QUEUES, startNativeService } from "./native_service.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = join(here, "..", "..");
-const serviceExe = process.env.ORVI_PRINT_SERVICE || join(root, "build/native/print_service/ORVIPrintService");
-const demoDir = join(root, "demo");
+const serviceExe = process.env.ORVI_PRINT_SERVICE || join(ROOT, "build/native/print_service/ORVIPrintService");
 const work = mkdtempSync(join(tmpdir(), "orvi-browser-"));
+const report = createReport();
+const { check } = report;
+const VIEWPORT = { width: 1280, height: 900 };
 
-let passed = 0;
-let failed = 0;
-function check(what, ok, detail = "") {
-  if (ok) { passed++; console.log("ok   - " + what); }
-  else { failed++; console.log("FAIL - " + what + (detail ? "\n  " + detail : "")); }
+// Mean colour and share of dark pixels of each box in a screenshot.
+function regions(shot, boxes) {
+  const args = boxes.map((b) => [b.x, b.y, b.width, b.height].join(","));
+  return JSON.parse(execFileSync("/usr/bin/python3", [join(ROOT, "tests/browser/screenshot_regions.py"), shot, ...args],
+    { encoding: "utf8" }));
 }
+const inViewport = (box) => box && box.y >= 0 && box.x >= 0 && box.y + box.height <= VIEWPORT.height &&
+  box.x + box.width <= VIEWPORT.width && box.width > 0 && box.height > 0;
+const greenish = ({ mean: [r, g, b] }) => g > r + 15 && g > b;
+const reddish = ({ mean: [r, g, b] }) => r > g + 15 && r > b;
 
-function serveDemo() {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
-  const server = createServer((req, res) => {
-    const path = new URL(req.url, "http://x").pathname;
-    const file = join(demoDir, path === "/" ? "index.html" : path.slice(1));
-    if (!file.startsWith(demoDir) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
-    res.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-async function waitForService() {
-  for (let i = 0; i < 100; i++) {
-    try {
-      await fetch("http://127.0.0.1:6780/", { redirect: "manual" });
-      return true;
-    } catch { await new Promise((r) => setTimeout(r, 100)); }
-  }
-  return false;
-}
-
-const service = spawn(serviceExe, [], {
-  env: {
-    ...process.env,
-    STANDIN_QUEUES: "ORVI@306;Q52 Label Printer@203;Office Laser@600+network;Archive@300+offline",
-    STANDIN_JOB_DIR: work,
-    STANDIN_DRIVE_ROOT: join(work, "drive"),
-  },
-  stdio: ["ignore", "pipe", "inherit"],
-});
-let serviceLog = "";
-service.stdout.on("data", (d) => { serviceLog += d.toString("latin1"); });
-const serviceExit = new Promise((resolve) => service.on("exit", (code, signal) => resolve({ code, signal })));
-
-const demo = await serveDemo();
-const demoUrl = `http://localhost:${demo.address().port}/index.html`;
-let browser;
+const server = await serveFiles((path) => under("/demo/", join(ROOT, "demo"), path === "/demo/" ? "/demo/index.html" : path) ||
+  under("/sdk/js/", join(ROOT, "sdk/js"), path));
+const demoUrl = `http://localhost:${server.address().port}/demo/`;
+const service = await startNativeService(serviceExe, work);
+let context;
+let drawn = null;
+const guard = setTimeout(() => { console.log("FAIL - the demo check took over 3 minutes"); process.exit(1); }, 180000);
 try {
-  check("the print service listens on 127.0.0.1:6780", await waitForService());
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  const context = await browser.newContext();
+  check("the print service listens on 127.0.0.1:6780", service.listening);
+  context = await launchBrowser(join(work, "profile"), 1, { viewport: VIEWPORT });
   const page = await context.newPage();
   const pageErrors = [];
   page.on("pageerror", (e) => pageErrors.push(e.message));
   await page.goto(demoUrl);
-  const log = () => page.locator("#log").textContent();
+  const $ = (sel) => page.locator(sel);
+  const answerOf = (sel) => page.waitForFunction((s) => {
+    const o = document.querySelector(s);
+    return o.dataset.kind === "ok" || o.dataset.kind === "error";
+  }, sel).then(() => $(sel).textContent());
 
-  await page.click("#list");
-  await page.waitForFunction(() => /printer\(s\) listed|error/.test(document.getElementById("log").textContent));
-  const all = await page.locator("#printers option").allTextContents();
-  check("all four queues listed across origins (preflight passed)",
-    JSON.stringify(all) === JSON.stringify(["ORVI", "Q52 Label Printer", "Office Laser", "Archive"]),
-    JSON.stringify(all) + "\n" + await log());
+  // On opening: the state, then the printers listed with their status.
+  await page.waitForFunction(() => document.querySelector("#state").dataset.state !== "checking");
+  check("the banner says the service runs, with its version",
+    await $("#state").getAttribute("data-state") === "running" && /running \(ORVIPrintService \d+\.\d+\.\d+\)/.test(await $("#state-title").textContent()),
+    await $("#state-title").textContent());
+  check("the list answer stands next to its button", /6 printer\(s\) listed/.test(await answerOf("#list-answer")), await $("#list-answer").textContent());
+  const rows = await page.$$eval("#printers tbody tr", (trs) => trs.map((tr) => [tr.dataset.name,
+    [...tr.querySelectorAll(".chip")].map((c) => c.textContent).join(" "), tr.querySelector(".jobs").textContent]));
+  check("every queue listed with its status and jobs",
+    JSON.stringify(rows) === JSON.stringify(QUEUES.map((q) => [q.name, q.offline ? "offline" : "online", "0"])), show(rows));
 
-  const filterCases = [
-    [{ local: false, online: false, supported: true }, ["ORVI", "Q52 Label Printer"]],
-    [{ local: true, online: false, supported: false }, ["ORVI", "Q52 Label Printer", "Archive"]],
-    [{ local: false, online: true, supported: false }, ["ORVI", "Q52 Label Printer", "Office Laser"]],
-    [{ local: true, online: true, supported: true }, ["ORVI", "Q52 Label Printer"]],
-  ];
-  for (const [flags, expected] of filterCases) {
-    await page.setChecked("#only-local", flags.local);
-    await page.setChecked("#only-online", flags.online);
-    await page.setChecked("#only-supported", flags.supported);
-    await page.evaluate(() => { document.getElementById("log").textContent = ""; });
-    await page.click("#list");
-    await page.waitForFunction(() => /listed|error/.test(document.getElementById("log").textContent));
-    const names = await page.locator("#printers option").allTextContents();
-    check(`filters ${JSON.stringify(flags)} list ${expected.join(", ")}`,
-      JSON.stringify(names) === JSON.stringify(expected), JSON.stringify(names));
-  }
+  // The first printer, ORVI at 306 dpi, is chosen: the label at its dots.
+  await page.waitForFunction(() => !document.querySelector("#print").disabled);
+  const size = async () => page.evaluate(() => [document.querySelector("#label").width, document.querySelector("#label").height]);
+  check("ORVI: a 50 × 30 mm label drawn as 602 × 361 dots", JSON.stringify(await size()) === "[602,361]", show(await size()));
+  check("the resolution shown is ORVI's", /ORVI: 306 × 306 dpi/.test(await $("#resolution").textContent()), await $("#resolution").textContent());
 
-  await page.selectOption("#printers", "ORVI");
-  await page.click("#resolution");
-  await page.waitForFunction(() => document.getElementById("x-dpi").textContent !== "–");
-  check("resolution of ORVI shows 306 dpi", await page.locator("#x-dpi").textContent() === "306");
-  check("page size shows the device's physical page",
-    (await page.locator("#page-size").textContent()).startsWith("1224 × 1836"));
+  // ORVI300: the page prints 591 × 354 dots of a 600 × 360 picture, and the
+  // part it does not print is shown.
+  await page.check('#printers tr[data-name="ORVI300"] input');
+  await page.waitForFunction(() => document.querySelector("#label").width === 600);
+  check("ORVI300: the geometry names the printable part", /591 × 354/.test(await $("#geometry").textContent()), await $("#geometry").textContent());
 
-  await page.click("#draw");
-  const drawn = await page.evaluate(() => document.getElementById("label").toDataURL("image/png"));
-  writeFileSync(join(work, "drawn.png"), Buffer.from(drawn.split(",")[1], "base64"));
-  const size = await page.locator("#label-size").textContent();
-  check("label drawn at 306 dpi (50 × 30 mm = 602 × 361 dots)", size.startsWith("602 × 361"), size);
+  // A size in mm, then an image file instead of the text.
+  await page.check('#printers tr[data-name="ORVI"] input');
+  await page.waitForFunction(() => document.querySelector("#label").width === 602);
+  await $("#label-width").fill("40");
+  await $("#label-height").fill("25");
+  await page.waitForFunction(() => document.querySelector("#label").width === 482);
+  check("a label of 40 × 25 mm on ORVI: 482 × 301 dots", JSON.stringify(await size()) === "[482,301]", show(await size()));
+  const imageFile = join(work, "image.png");
+  writeFileSync(imageFile, Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACbtkNdAAAAEElEQVR42mNgYPjPxMDAAAAFCwEC8vJlTAAAAABJRU5ErkJggg==", "base64"));
+  const before = await page.evaluate(() => document.querySelector("#label").toDataURL());
+  await $("#image-file").setInputFiles(imageFile);
+  await page.waitForFunction((b) => document.querySelector("#label").toDataURL() !== b, before);
+  check("an image file replaces the text and bars", await page.isChecked('input[name=content][value=image]'));
 
+  // Print: the answer appears beside the button, in view.
+  await $("#copies").fill("2");
   await page.click("#print");
-  await page.waitForFunction(() => /printed: |error/.test(document.getElementById("log").textContent));
-  check("the label printed: the job reached the spooler", (await log()).includes("printed: the job reached the spooler"), await log());
+  const printed = await page.waitForFunction(() => /queue is empty|Still in the queue|error/i.test(document.querySelector("#print-answer").textContent))
+    .then(() => $("#print-answer").textContent());
+  check("the print answer stands next to its button: sent, 2 copies, then the queue empty",
+    /^Sent to ORVI: the job reached the spooler \(2 copies\)\. The queue is empty/.test(printed), printed);
+  drawn = await page.evaluate(() => document.querySelector("#label").toDataURL("image/png"));
+
+  // What the user sees: everything above in one screen, and green where
+  // the service runs, the label drawn where the preview is.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const shot = join(work, "running.png");
+  await page.screenshot({ path: shot });
+  const boxes = {};
+  for (const sel of ["#state", "#printers", "#label", "#print", "#print-answer", "#list-answer"]) boxes[sel] = await $(sel).boundingBox();
+  const outside = Object.entries(boxes).filter(([, b]) => !inViewport(b)).map(([s]) => s);
+  check("the state, the printers, the label and each answer are in view at 1280 × 900", outside.length === 0, "outside: " + outside.join(", "));
+  const near = (a, b) => Math.abs(a.y - b.y) < 40 && a.x > b.x;
+  check("each answer is beside its button",
+    near(boxes["#print-answer"], boxes["#print"]) && near(boxes["#list-answer"], await $("#list").boundingBox()), show(boxes));
+  const [banner, label] = regions(shot, [boxes["#state"], boxes["#label"]]);
+  check("the screenshot shows a green banner and the drawn label", greenish(banner) && label.dark > 0.01, show({ banner, label }));
+
+  // The service stops: the banner and the list answer say so, in red.
+  const exit = await service.stop();
+  check("the service quits with code 0 on SIGTERM", exit.code === 0, show(exit));
+  await page.click("#list");
+  const stopped = await answerOf("#list-answer");
+  check("List printers with the service stopped: the answer says what to do",
+    /^ServiceUnreachable: ORVIPrintService is not running/.test(stopped), stopped);
+  check("the banner turns to not running", await $("#state").getAttribute("data-state") === "not-running");
+  const stoppedShot = join(work, "stopped.png");
+  await page.screenshot({ path: stoppedShot });
+  const [redBanner, redAnswer] = regions(stoppedShot, [await $("#state").boundingBox(), await $("#list-answer").boundingBox()]);
+  check("the screenshot shows the banner and the answer in red", reddish(redBanner) && inViewport(await $("#list-answer").boundingBox()) && redAnswer.dark < 0.9,
+    show({ redBanner, redAnswer }));
   check("no page errors", pageErrors.length === 0, pageErrors.join("\n"));
 } catch (err) {
-  check("browser flow ran to the end", false, err.stack);
+  check("the demo check ran to the end", false, err.stack);
 } finally {
-  if (browser) await browser.close();
-  demo.close();
-  service.kill("SIGTERM");
+  await service.stop();
+  if (context) await context.close();
+  server.close();
+  clearTimeout(guard);
 }
 
-const exit = await serviceExit;
-check("the service quits with code 0 on SIGTERM", exit.code === 0, JSON.stringify(exit));
-const pagePng = join(work, "job1-page1.png");
-const jobInfo = existsSync(join(work, "job1.txt")) ? readFileSync(join(work, "job1.txt"), "latin1") : "";
-check("one job on ORVI named \"orvi label\"", jobInfo.includes("queue=ORVI\n") &&
-  jobInfo.includes("document=orvi label\n"), jobInfo);
-if (existsSync(pagePng)) {
-  let out = "";
-  try {
-    out = execFileSync("/usr/bin/python3", [join(here, "compare_page.py"), join(work, "drawn.png"), pagePng],
-      { encoding: "utf8" });
-  } catch (err) { out = (err.stdout || "") + (err.stderr || ""); }
-  check("the printed page holds the drawn label at (0, 0), one pixel per dot", out.trim() === "match", out);
-} else {
-  check("the printed page was recorded", false, "no " + pagePng + "\nservice log:\n" + serviceLog);
+const jobs = service.jobs();
+check("one job on ORVI named \"orvi label\" of 2 pages",
+  jobs.length === 1 && jobs[0].queue === "ORVI" && jobs[0].document === "orvi label" && jobs[0].pages.length === 2, show(jobs));
+if (drawn && jobs[0]) {
+  for (const [p, pagePng] of jobs[0].pages.entries()) {
+    const out = comparePage(drawn, pagePng, { widthDots: 482, heightDots: 301 }, join(work, "drawn.png"));
+    check(`printed page ${p + 1} holds the drawn label at (0, 0), one pixel per dot`, out === "match", out);
+  }
 }
-if (failed === 0) rmSync(work, { recursive: true, force: true });
-else console.log(`the drawn label and the printed page stay in ${work}`);
-console.log(`browser: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+if (report.failed === 0) rmSync(work, { recursive: true, force: true });
+else console.log(`screenshots, the printed pages and the service log stay in ${work}\n` + service.log().slice(-1500));
+process.exit(report.summary("demo in the browser"));

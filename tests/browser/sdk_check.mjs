@@ -5,59 +5,19 @@
 // listing, resolution and geometry, labels printed through printLabel and
 // print, compared dot for dot with the pages the service printed.
 //
-// Checks of what ORVIPrintService 1.0.0 adds (GetVersion, truthful print
-// answers, readable error statuses, status, copies, non-ASCII names) run
-// when the service answers GetVersion; before that each says what it waits
-// for.
-import { execFileSync } from "node:child_process";
-import { createServer } from "node:http";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { join } from "node:path";
+import { comparePage, createReport, ROOT, same, show } from "./harness.mjs";
+import { names, startSdkSession } from "./sdk_session.mjs";
 import { QUEUES, startNativeService } from "./native_service.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = join(here, "..", "..");
-const sdkDir = join(root, "sdk", "js");
-const serviceExe = process.env.ORVI_PRINT_SERVICE || join(root, "build/native/print_service/ORVIPrintService");
+const serviceExe = process.env.ORVI_PRINT_SERVICE || join(ROOT, "build/native/print_service/ORVIPrintService");
 const work = mkdtempSync(join(tmpdir(), "orvi-sdk-browser-"));
-
-let passed = 0;
-let failed = 0;
-let waiting = 0;
-function check(what, ok, detail = "") {
-  if (ok) { passed++; console.log("ok   - " + what); }
-  else { failed++; console.log("FAIL - " + what + (detail ? "\n  " + detail : "")); }
-}
-function waitsFor(what, change) {
-  waiting++;
-  console.log(`wait - ${what} (needs ${change})`);
-}
-const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
-const show = (v) => JSON.stringify(v, (k, x) => (typeof x === "string" && x.length > 200 ? x.slice(0, 60) + "…" : x));
-
-function servePages() {
-  const types = { ".html": "text/html", ".js": "text/javascript" };
-  const handler = (req, res) => {
-    const path = new URL(req.url, "http://x").pathname;
-    const file = path === "/" ? join(here, "sdk_page.html")
-      : path.startsWith("/sdk/") ? join(sdkDir, path.slice(5)) : "";
-    if (!file.startsWith(here) && !file.startsWith(sdkDir + "/") || !existsSync(file)) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
-    res.end(readFileSync(file));
-  };
-  const listen = () => new Promise((resolve) => {
-    const server = createServer(handler);
-    server.listen(0, "127.0.0.1", () => resolve(server));
-  });
-  return Promise.all([listen(), listen()]);
-}
+const report = createReport();
+const { check } = report;
+// 8 x 4 dots, every one black: an image the service decodes.
+const TINY_PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACbtkNdAAAAEElEQVR42mNgYPjPxMDAAAAFCwEC8vJlTAAAAABJRU5ErkJggg==";
 
 // Labels the service should have printed, in order: the PNG of each page
 // as drawn, and the part of it that the page holds.
@@ -67,30 +27,8 @@ function expectJob(what, queue, pngs, printable) {
 }
 
 const service = await startNativeService(serviceExe, work);
-const [loopbackServer, publicServer] = await servePages();
-const loopbackOrigin = `http://localhost:${loopbackServer.address().port}`;
-// The same server, counted a public address by the browser; and reached by
-// a name that is no secure context.
-const publicOrigin = `http://localhost:${publicServer.address().port}`;
-const insecureOrigin = `http://orvi-public.test:${publicServer.address().port}`;
-
-let context;
-const pageErrors = [];
-const consoleLines = [];
-async function openPage(origin) {
-  const page = await context.newPage();
-  page.on("pageerror", (e) => pageErrors.push(origin + ": " + e.message));
-  page.on("console", (m) => consoleLines.push(m.type() + ": " + m.text()));
-  await page.goto(origin + "/");
-  await page.waitForFunction(() => document.title === "ready");
-  return page;
-}
-async function setLoopbackPermission(page, origin, setting) {
-  const cdp = await context.newCDPSession(page);
-  await cdp.send("Browser.setPermission", { permission: { name: "loopback-network" }, setting, origin });
-}
+let session;
 const attempt = (page, fn, arg) => page.evaluate(fn, arg);
-const names = (result) => (result.value || []).map((p) => p.name);
 
 async function checkRunning(page) {
   check("probe: running", await page.evaluate(() => client.probe()) === "running");
@@ -135,6 +73,7 @@ async function checkLabels(page) {
     v.inkOutside === false && v.blackAndWhite === true, show(label));
   if (v.png) expectJob("printLabel on ORVI", "ORVI", [v.png], v.geometry.printable);
 
+  const { consoleLines } = session;
   const warningsBefore = consoleLines.length;
   const beyond = await attempt(page, () => attempt(async () => {
     const r = await client.printLabel("ORVI300", { widthMm: 50, heightMm: 30 }, labelBeyond("ORVI300"));
@@ -184,22 +123,15 @@ async function checkLabels(page) {
 // What the service of version 1.0.0 adds.
 async function checkService100(page) {
   const version = await page.evaluate(() => client.version());
-  const change = "the service's GetVersion, which comes with 1.0.0";
-  if (version === null) {
-    for (const what of ["version", "print to an unknown queue: PrinterNotFound", "a picture that is no image: PrintRefused",
-      "a body over 64 MiB: InvalidRequest 413", "getPrinterStatus and waitForQueueEmpty", "printLabel with copies",
-      "a non-ASCII queue reached by its listed bytes and by UTF-8"]) {
-      waitsFor(what, change);
-    }
-    return;
-  }
   check("version: the service's version", /^\d+\.\d+\.\d+$/.test(version), String(version));
 
-  const refusals = await attempt(page, async () => ({
-    nowhere: await attempt(() => client.print("Nowhere", "data:image/png;base64,iVBORw0KGgo=")),
+  // A whole picture to the unknown queue, so that the queue is what the
+  // service refuses.
+  const refusals = await attempt(page, async (picture) => ({
+    nowhere: await attempt(() => client.print("Nowhere", picture)),
     notImage: await attempt(() => client.print("ORVI", "data:text/plain;base64,aGVsbG8sIHdvcmxk")),
     tooLarge: await attempt(() => client.print("ORVI", "data:image/png;base64," + "A".repeat(64 * 1024 * 1024 + 4))),
-  }));
+  }), TINY_PNG);
   check("print to an unknown queue: PrinterNotFound", refusals.nowhere.error === "PrinterNotFound", show(refusals.nowhere));
   check("a picture that is no image: PrintRefused with the service's reason",
     refusals.notImage.error === "PrintRefused" && refusals.notImage.reason === "Failed to read image", show(refusals.notImage));
@@ -247,42 +179,6 @@ async function checkService100(page) {
   else check("printLabel on a non-ASCII queue", false, show(gbk.printed));
 }
 
-async function checkPublicPage() {
-  const page = await openPage(publicOrigin);
-  const fresh = await page.evaluate(async () =>
-    [await client.loopbackPermission(), await client.probe(), await client.loopbackPermission()]);
-  // Headless Chromium cannot show the question and answers it with a denial.
-  check("a public page's first call, which the browser asks the user about: blocked",
-    same(fresh, ["prompt", "blocked", "denied"]), show(fresh));
-
-  await setLoopbackPermission(page, publicOrigin, "denied");
-  const denied = await page.evaluate(async () => ({
-    permission: await client.loopbackPermission(),
-    probe: await client.probe(),
-    list: await attempt(() => client.listPrinters()),
-  }));
-  check("a public page whose permission is denied: blocked, BlockedByBrowser",
-    denied.permission === "denied" && denied.probe === "blocked" && denied.list.error === "BlockedByBrowser", show(denied));
-
-  await setLoopbackPermission(page, publicOrigin, "granted");
-  const granted = await page.evaluate(async () => ({
-    probe: await client.probe(),
-    list: await attempt(() => client.listPrinters({ supported: true })),
-  }));
-  check("the same page once granted: running, and it lists the printers",
-    granted.probe === "running" && same(names(granted.list), QUEUES.filter((q) => q.supported).map((q) => q.name)),
-    show(granted));
-
-  const insecure = await openPage(insecureOrigin);
-  const blocked = await insecure.evaluate(async () => ({
-    probe: await client.probe(),
-    list: await attempt(() => client.listPrinters()),
-  }));
-  check("a public page on plain http: blocked, BlockedByBrowser",
-    blocked.probe === "blocked" && blocked.list.error === "BlockedByBrowser", show(blocked));
-  return page;
-}
-
 async function checkStopped(loopbackPage, publicPage) {
   const stopped = await loopbackPage.evaluate(async () => ({
     probe: await client.probe(),
@@ -304,17 +200,9 @@ function comparePrintedJobs() {
     check(`${expected.what}: ${expected.pngs.length} page(s) named "orvi label"`,
       job.document === "orvi label" && job.pages.length === expected.pngs.length, show(job));
     for (const [p, png] of expected.pngs.entries()) {
-      if (!job.pages[p]) continue;
-      const drawn = join(work, `drawn${i + 1}-${p + 1}.png`);
-      writeFileSync(drawn, Buffer.from(png.split(",")[1], "base64"));
-      let out;
-      try {
-        out = execFileSync("/usr/bin/python3", [join(here, "compare_page.py"), drawn, job.pages[p],
-          String(expected.printable.widthDots), String(expected.printable.heightDots)], { encoding: "utf8" });
-      } catch (err) {
-        out = (err.stdout || "") + (err.stderr || "");
-      }
-      check(`${expected.what}, page ${p + 1}: the printable part matches the canvas dot for dot`, out.trim() === "match", out);
+      if (!job.pages[p] || !png) continue;
+      const out = comparePage(png, job.pages[p], expected.printable, join(work, `drawn${i + 1}-${p + 1}.png`));
+      check(`${expected.what}, page ${p + 1}: the printable part matches the canvas dot for dot`, out === "match", out);
     }
   }
 }
@@ -322,34 +210,30 @@ function comparePrintedJobs() {
 const guard = setTimeout(() => { console.log("FAIL - the browser check took over 5 minutes"); process.exit(1); }, 300000);
 try {
   check("the print service listens on 127.0.0.1:6780", service.listening);
-  context = await chromium.launchPersistentContext(join(work, "profile"), {
-    executablePath: "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      `--ip-address-space-overrides=127.0.0.1:${publicServer.address().port}=public`,
-      "--host-resolver-rules=MAP orvi-public.test 127.0.0.1"],
-  });
-  const page = await openPage(loopbackOrigin);
+  session = await startSdkSession(work);
+  const quickStart = await session.runQuickStart();
+  check("the guide's quick start, as written, prints on the first label printer online",
+    quickStart === "Sent to ORVI.", quickStart);
+  // Its label is checked for its page only: the drawing stays in its page.
+  if (quickStart === "Sent to ORVI.") expectJob("the guide's quick start", "ORVI", [null], null);
+  const page = await session.openPage();
   await checkRunning(page);
   await checkLabels(page);
   await checkService100(page);
-  const publicPage = await checkPublicPage();
+  const publicPage = await session.checkPublicPage(check, QUEUES.filter((q) => q.supported).map((q) => q.name));
   const exit = await service.stop();
   check("the service quits with code 0 on SIGTERM", exit.code === 0, show(exit));
   await checkStopped(page, publicPage);
-  check("no page errors", pageErrors.length === 0, pageErrors.join("\n"));
+  check("no page errors", session.pageErrors.length === 0, session.pageErrors.join("\n"));
 } catch (err) {
   check("the browser check ran to the end", false, err.stack);
   await service.stop();
 } finally {
-  if (context) await context.close();
-  loopbackServer.close();
-  publicServer.close();
+  if (session) await session.close();
   clearTimeout(guard);
 }
 comparePrintedJobs();
 
-if (failed === 0) rmSync(work, { recursive: true, force: true });
+if (report.failed === 0) rmSync(work, { recursive: true, force: true });
 else console.log(`the drawn labels, printed pages and service log stay in ${work}\n` + service.log().slice(-2000));
-console.log(`client library in the browser: ${passed} passed, ${failed} failed, ${waiting} waiting for the service`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(report.summary("client library in the browser"));

@@ -3,11 +3,10 @@
 import { InvalidRequest, Timeout } from "./errors.js";
 import { readAnswer, unexpectedAnswer } from "./answers.js";
 import { loopbackPermission } from "./browser_gate.js";
-import { labelGeometry } from "./geometry.js";
-import { inkOutside, toMonochrome } from "./monochrome.js";
+import { drawLabel } from "./label.js";
 import { displayName, nameParam, printersFromAnswer } from "./names.js";
 import { createPrintQueue } from "./print_queue.js";
-import { canvasToDataUrl, makeCanvas, snapshotSource } from "./source.js";
+import { canvasToDataUrl, snapshotSource } from "./source.js";
 import { createTransport } from "./transport.js";
 
 const DEFAULT_BASE_URL = "http://127.0.0.1:6780";
@@ -96,25 +95,6 @@ export function createClient({ baseUrl = DEFAULT_BASE_URL, timeoutMs = DEFAULT_T
 
   async function getPrinterStatus(printer) {
     return statusFrom(await call("/ovapi/GetPrinterStatus", printerQuery(printer), displayName(printer)));
-  }
-
-  async function drawLabel(resolution, size, draw, { monochrome = true, threshold = 128 }) {
-    const geometry = labelGeometry(resolution, size);
-    const { widthDots, heightDots } = geometry.picture;
-    const canvas = makeCanvas(widthDots, heightDots);
-    const context = canvas.getContext("2d", { willReadFrequently: true });
-    context.fillStyle = "#fff";
-    context.fillRect(0, 0, widthDots, heightDots);
-    context.fillStyle = "#000";
-    context.strokeStyle = "#000";
-    const area = { x: 0, y: 0, width: geometry.printable.widthDots, height: geometry.printable.heightDots };
-    await draw(context, area, geometry);
-    const image = context.getImageData(0, 0, widthDots, heightDots);
-    if (monochrome) {
-      toMonochrome(image, threshold);
-      context.putImageData(image, 0, 0);
-    }
-    return { canvas, geometry, inkOutside: inkOutside(image, geometry.printable) };
   }
 
   return {

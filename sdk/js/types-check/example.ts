@@ -2,11 +2,11 @@
 // it against the declarations, and the lines marked as expected errors must
 // stay errors.
 import {
-  BlockedByBrowser, createClient, InvalidRequest, labelGeometry, mmToDots, PrinterNotFound, PrintRefused,
+  BlockedByBrowser, createClient, drawLabel, InvalidRequest, labelGeometry, mmToDots, PrinterNotFound, PrintRefused,
   PrintServiceError, ServiceUnreachable, Timeout, toMonochrome,
 } from "orvi-print-client";
 import type {
-  Client, DrawArea, LabelContext, LabelGeometry, Printer, PrinterStatus, PrintLabelResult, ProbeState, Resolution,
+  Client, DrawArea, DrawnLabel, LabelContext, LabelGeometry, Printer, PrinterStatus, PrintLabelResult, ProbeState, Resolution,
 } from "orvi-print-client";
 
 const client: Client = createClient({ baseUrl: "http://127.0.0.1:6780", timeoutMs: 10000 });
@@ -46,6 +46,10 @@ async function printShippingLabel(): Promise<void> {
       ctx.fillText("ORVI 12345", margin, area.height / 2, g.printable.widthDots - 2 * margin);
     }, { copies: 2, monochrome: true, threshold: 140 });
   if (result.inkOutside) console.log(result.geometry.printable, dotsPerMm);
+
+  const preview: DrawnLabel = await drawLabel(resolution, { widthMm: 40, heightMm: 20 }, (ctx) => ctx.fillRect(0, 0, 8, 8),
+    { threshold: 100 });
+  await client.print(printer, preview.canvas);
 
   const canvas = document.createElement("canvas");
   const ctx = canvas.getContext("2d");

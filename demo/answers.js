@@ -1,0 +1,44 @@
+// Every answer and every error is shown next to the button that caused it,
+// where the user is looking, in words that say what to do next.
+import {
+  BlockedByBrowser, InvalidRequest, PrinterNotFound, PrintRefused, ServiceUnreachable, Timeout,
+} from "../sdk/js/index.js";
+
+export function show(output, kind, text) {
+  output.dataset.kind = kind;  // "ok", "error" or "busy": the colour
+  output.textContent = text;
+}
+
+// The error's class first: that is what a page's own code tests for.
+export function describeError(err) {
+  if (err instanceof ServiceUnreachable) {
+    return "ServiceUnreachable: ORVIPrintService is not running on this PC. Start it, then press Check again.";
+  }
+  if (err instanceof BlockedByBrowser) {
+    return "BlockedByBrowser: the browser keeps this page from the print service. " +
+      "Allow \"Local network access\" in the site settings, then press Check again.";
+  }
+  if (err instanceof PrinterNotFound) return `PrinterNotFound: ${err.message} (${err.reason})`;
+  if (err instanceof PrintRefused) return `PrintRefused: ${err.reason}`;
+  if (err instanceof InvalidRequest) return `InvalidRequest: ${err.message}`;
+  if (err instanceof Timeout) return `Timeout: ${err.message}`;
+  return `${err.name}: ${err.message}`;
+}
+
+// Runs `action` for a click on `button`: the button waits meanwhile, and
+// the answer (the text `action` resolves to, or the error) appears in
+// `output`. `onError` lets the caller react too (the state banner).
+export function answerClicks(button, output, action, onError = () => {}) {
+  button.addEventListener("click", async () => {
+    button.disabled = true;
+    show(output, "busy", "…");
+    try {
+      show(output, "ok", await action());
+    } catch (err) {
+      show(output, "error", describeError(err));
+      onError(err);
+    } finally {
+      button.disabled = false;
+    }
+  });
+}

@@ -1,0 +1,129 @@
+// The client library in the browser against the 32-bit ORVIPrintService
+// under Wine, printing through CUPS to cups-pdf (tests/wine/
+// test_client_library.sh starts both and passes PDF_DIR). The printed PDF,
+// rasterised at the queue's 300 dpi, must hold the canvas dot for dot in
+// the part the page prints; copies must make one PDF of that many pages;
+// the queue's status must follow its work-offline setting.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { comparePage, createReport, same, show } from "./harness.mjs";
+import { names, startSdkSession } from "./sdk_session.mjs";
+
+const PDF_DIR = process.env.PDF_DIR || "/root/PDF";
+const QUEUE = process.env.ORVI_QUEUE || "ORVI";
+const OFFLINE = process.env.ORVI_OFFLINE_QUEUE || "ORVIOff";
+const work = mkdtempSync(join(tmpdir(), "orvi-sdk-wine-"));
+const report = createReport();
+const { check } = report;
+const TINY_PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACbtkNdAAAAEElEQVR42mNgYPjPxMDAAAAFCwEC8vJlTAAAAABJRU5ErkJggg==";
+
+const pdfs = () => new Set(readdirSync(PDF_DIR).filter((f) => f.endsWith(".pdf")));
+// The PDF cups-pdf writes after `before`, once it has stopped growing.
+async function newPdf(before, limitMs = 60000) {
+  for (let t = 0; t < limitMs; t += 500) {
+    const fresh = [...pdfs()].filter((f) => !before.has(f));
+    if (fresh.length > 0) {
+      const file = join(PDF_DIR, fresh[0]);
+      let size = -1;
+      while (statSync(file).size !== size || size === 0) {
+        size = statSync(file).size;
+        await new Promise((r) => setTimeout(r, 700));
+      }
+      return { file, count: fresh.length };
+    }
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  return null;
+}
+function pageCount(pdf) {
+  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [pdf], { encoding: "utf8" }))?.[1]);
+}
+function rasterise(pdf, page, prefix) {
+  execFileSync("pdftoppm", ["-r", "300", "-gray", "-png", "-f", String(page), "-l", String(page), "-singlefile", pdf, prefix]);
+  return prefix + ".png";
+}
+
+let session;
+const guard = setTimeout(() => { console.log("FAIL - the Wine browser check took over 4 minutes"); process.exit(1); }, 240000);
+try {
+  session = await startSdkSession(work);
+  const page = await session.openPage();
+  check("probe: running", await page.evaluate(() => client.probe()) === "running");
+  const listed = await page.evaluate(async (q) => ({
+    all: await attempt(() => client.listPrinters()),
+    online: await attempt(() => client.listPrinters({ online: true })),
+    supported: await attempt(() => client.listPrinters({ supported: true })),
+  }), QUEUE);
+  check("the CUPS queues are listed; the one set to work offline is left out of online",
+    names(listed.all).includes(QUEUE) && names(listed.all).includes(OFFLINE) &&
+    names(listed.online).includes(QUEUE) && !names(listed.online).includes(OFFLINE), show(listed));
+  check("supported: only ORVI", same(names(listed.supported), [QUEUE]), show(listed.supported));
+
+  const res = await page.evaluate(async (q) => attempt(async () => {
+    const r = await client.getResolution(q);
+    return { r, g: orvi.labelGeometry(r, { widthMm: 50, heightMm: 30 }) };
+  }), QUEUE);
+  check("getResolution: Wine's 300 dpi; 50 × 30 mm is a 600 × 360 picture whose page prints 591 × 354",
+    res.value && res.value.r.xDpi === 300 && res.value.r.page.widthDots > 0 &&
+    same([res.value.g.picture, res.value.g.printable], [{ widthDots: 600, heightDots: 360 }, { widthDots: 591, heightDots: 354 }]), show(res));
+
+  const status = await page.evaluate(async ([q, off]) => ({
+    on: await attempt(() => client.getPrinterStatus(q)),
+    off: await attempt(() => client.getPrinterStatus(off)),
+    nowhere: await attempt(() => client.getPrinterStatus("Nowhere")),
+  }), [QUEUE, OFFLINE]);
+  check("getPrinterStatus of the CUPS queue: online, no job", same(status.on.value, { online: true, paused: false, states: [], jobs: 0 }), show(status.on));
+  check("getPrinterStatus of the queue set to work offline: offline", status.off.value && status.off.value.online === false &&
+    same(status.off.value.states, ["work-offline"]), show(status.off));
+  check("getPrinterStatus of an unknown queue: PrinterNotFound", status.nowhere.error === "PrinterNotFound", show(status.nowhere));
+
+  // One label, then three copies of another: each one PDF.
+  for (const [copies, text] of [[1, "ORVI 12345"], [3, "3 copies"]]) {
+    const before = pdfs();
+    const label = await page.evaluate(async ([q, n, t]) => attempt(async () => {
+      const r = await client.printLabel(q, { widthMm: 50, heightMm: 30 }, sampleLabel(t), { copies: n });
+      const empty = await client.waitForQueueEmpty(q, { timeoutMs: 20000 });
+      return { png: r.canvas.toDataURL("image/png"), printable: r.geometry.printable, jobs: empty.jobs };
+    }), [QUEUE, copies, text]);
+    check(`printLabel with ${copies} cop${copies === 1 ? "y" : "ies"}: resolves, then the queue is empty`,
+      label.value && label.value.jobs === 0, show(label));
+    const pdf = await newPdf(before);
+    check(`${copies} cop${copies === 1 ? "y" : "ies"}: one PDF of ${copies} page(s)`, pdf && pdf.count === 1 && pageCount(pdf.file) === copies,
+      show(pdf && { ...pdf, pages: pageCount(pdf.file) }));
+    if (!pdf || !label.value) continue;
+    for (let p = 1; p <= Math.min(copies, pageCount(pdf.file)); p++) {
+      const out = comparePage(label.value.png, rasterise(pdf.file, p, join(work, `c${copies}-p${p}`)), label.value.printable,
+        join(work, `drawn${copies}.png`), { near: true });
+      check(`${copies} cop${copies === 1 ? "y" : "ies"}, page ${p}: the printable part matches the canvas dot for dot (edges within a dot)`,
+        out === "match", out);
+    }
+  }
+
+  const refused = await page.evaluate(async (picture) => ({
+    nowhere: await attempt(() => client.print("Nowhere", picture)),
+    tooLarge: await attempt(() => client.print("ORVI", "data:image/png;base64," + "A".repeat(64 * 1024 * 1024 + 4))),
+  }), TINY_PNG);
+  check("print to an unknown queue: PrinterNotFound or PrintRefused",
+    ["PrinterNotFound", "PrintRefused"].includes(refused.nowhere.error), show(refused.nowhere));
+  check("a body over 64 MiB: InvalidRequest with status 413",
+    refused.tooLarge.error === "InvalidRequest" && refused.tooLarge.status === 413, show(refused.tooLarge));
+
+  await session.checkPublicPage(check, [QUEUE]);
+
+  execFileSync("wineserver", ["-k"], { env: process.env });
+  await new Promise((r) => setTimeout(r, 1000));
+  const stopped = await page.evaluate(async () => ({ probe: await client.probe(), list: await attempt(() => client.listPrinters()) }));
+  check("service stopped: not-running, ServiceUnreachable",
+    stopped.probe === "not-running" && stopped.list.error === "ServiceUnreachable", show(stopped));
+  check("no page errors", session.pageErrors.length === 0, session.pageErrors.join("\n"));
+} catch (err) {
+  check("the Wine browser check ran to the end", false, err.stack);
+} finally {
+  if (session) await session.close();
+  clearTimeout(guard);
+}
+if (report.failed === 0) rmSync(work, { recursive: true, force: true });
+else console.log(`the drawn labels and rasterised pages stay in ${work}`);
+process.exit(report.summary("client library under Wine"));
