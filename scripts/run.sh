@@ -16,6 +16,6 @@ export STANDIN_JOB_DIR=${STANDIN_JOB_DIR:-$PWD/build/jobs}
 export STANDIN_DRIVE_ROOT=${STANDIN_DRIVE_ROOT:-$PWD/build/drive}
 mkdir -p "$STANDIN_JOB_DIR" "$STANDIN_DRIVE_ROOT"
 echo "ORVIPrintService (native build) on http://127.0.0.1:6780 with queues: $STANDIN_QUEUES"
-echo "Demo page: (cd demo && python3 -m http.server 8080), then open http://localhost:8080/"
+echo "Demo page: python3 -m http.server 8080 in $PWD (it imports sdk/js), then open http://localhost:8080/demo/"
 echo "Printed pages are written to $STANDIN_JOB_DIR when the service quits (Ctrl-C)."
 exec build/native/print_service/ORVIPrintService
