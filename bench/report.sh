@@ -25,10 +25,11 @@ ratio_row() {
   fi
 }
 # Peak memory row: MEASURE RISE_KEY BODY_FILE PICTURE_KEY(or -): (rise -
-# decoded picture) / body size, at most 2.
+# decoded picture) / body size, at most 2; the request's answer time beside.
 memory_row() {
-  local rise picture=0 body_kb beyond r picture_text="no picture decoded"
+  local rise picture=0 body_kb beyond r picture_text="no picture decoded" answered
   rise=$(fig "$2")
+  answered=$(fig "${2/_rise_/_answer_}")
   body_kb=$(( $(stat -c %s "$3") / 1024 ))
   if [ "$4" != - ]; then
     picture=$(fig "$4")
@@ -40,6 +41,7 @@ memory_row() {
   else
     r=n/a
   fi
+  is_number "$rise" && rise="$rise (answered in $answered ms)"
   row "$1 ($body_kb KiB body)" "$rise" "$picture_text" "$r × body beyond the picture" "≤ 2" "$(judge "$r" "<=" 2)"
 }
 
