@@ -39,6 +39,8 @@ packages=(
   xvfb xdotool
   # browser check; the Chinese locale Wine runs in for queue names in code page 936
   chromium fonts-wqy-zenhei locales
+  # the Windows Installer package, its signing and the release zip
+  wixl msitools osslsigncode zip unzip
   # benchmarks (scripts/bench): the OpenSSL decoder baseline and the HTTP load generator
   libssl-dev wrk
 )

@@ -34,16 +34,19 @@ export FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 bash tests/fuzz/run_fuzz.sh payload
 bash tests/fuzz/run_fuzz.sh request
 
-echo "== 32-bit Windows build"
+echo "== 32-bit Windows build and its installer package"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32
 bash tests/pe_check.sh
 
 if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  echo "== 64-bit Windows build (this kernel cannot execute 32-bit programs; Wine runs this one)"
+  echo "== 64-bit Windows build (this kernel cannot execute 32-bit programs; Wine runs this one and its package)"
   cmake --preset win64 >/dev/null
   cmake --build --preset win64
 fi
 
-echo "== Windows programs under Wine"
+echo "== release artifacts in dist/"
+bash scripts/package.sh
+
+echo "== Windows programs and their installer under Wine"
 bash tests/wine/run_all.sh

@@ -2,10 +2,6 @@
 
 #include "settings_store/trace.h"
 
-namespace {
-std::string Numbered(const std::string& base, int k) { return base + " #" + std::to_string(k); }
-}  // namespace
-
 bool IsValidResolutionCode(unsigned char code) { return code <= 2; }
 bool IsHighResolutionCode(unsigned char code) { return code == 2; }
 
@@ -14,10 +10,14 @@ QueueNaming NameForQueue(const std::string& baseName, int queueCount, int k, uns
   if (queueCount <= 1) return {baseName, high};
   std::string stem = high ? baseName + " 300DPI" : baseName;
   if (k == 0) return {stem, high};
-  return {Numbered(stem, k), high};
+  return {NumberedName(stem, k), high};
 }
 
-std::string AddedQueueName(const std::string& baseName, int position) { return Numbered(baseName, position - 1); }
+std::string NumberedName(const std::string& baseName, int k) { return baseName + " #" + std::to_string(k); }
+
+size_t LongestQueueName(size_t baseLength) {
+  return NameForQueue(std::string(baseLength, 'B'), 2, kQueueNumberLimit - 1, 2).name.size();
+}
 
 void TraceNaming(int queueCount, unsigned char code) {
   if (queueCount > 1) {

@@ -1,6 +1,7 @@
 // The names the service gives the queues of the label printers' driver.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Byte 11 of the configuration block.
@@ -18,8 +19,14 @@ struct QueueNaming {
 // keeps a distinct, non-empty name.
 QueueNaming NameForQueue(const std::string& baseName, int queueCount, int k, unsigned char code);
 
-// "%s #%d": the name AddPrinterQueue gives a queue with Position n (n - 1).
-std::string AddedQueueName(const std::string& baseName, int position);
+// "%s #%d": queue k of several, and the names queues are added under.
+std::string NumberedName(const std::string& baseName, int k);
+
+// Every number the service puts into a name stays below this: list entries
+// (at most 256) and the numbers tried for a new queue's first name.
+constexpr int kQueueNumberLimit = 1000;
+// The longest name the service may form from a base name of that length.
+size_t LongestQueueName(size_t baseLength);
 
 // The traces the naming step writes for a queue.
 void TraceNaming(int queueCount, unsigned char code);

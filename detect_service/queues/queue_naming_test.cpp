@@ -26,9 +26,10 @@ TEST(QueueNaming, Table) {
   }
 }
 
-TEST(QueueNaming, AddedQueuesTakeTheirPositionLessOne) {
-  EXPECT_EQ(AddedQueueName("B", 1), "B #0");
-  EXPECT_EQ(AddedQueueName("B", 3), "B #2");
+TEST(QueueNaming, NumberedNamesAndTheLongestNameFormed) {
+  EXPECT_EQ(NumberedName("B", 0), "B #0");
+  EXPECT_EQ(NumberedName("B", 12), "B #12");
+  EXPECT_EQ(LongestQueueName(4), std::string("BASE 300DPI #999").size());
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ HANDLE OpenQueueForChange(const char* name) {
   return printer;
 }
 
-void AddPrinterQueue(int n) {
-  std::string name = AddedQueueName(szPrinterName, n);
+namespace {
+// AddPrinterA for a queue of the installed driver and port; null on failure.
+HANDLE AddQueueNamed(const std::string& name) {
   char empty[] = "";
   char printProcessor[] = "WinPrint";
   char datatype[] = "RAW";
@@ -49,14 +50,28 @@ void AddPrinterQueue(int n) {
   info.pDatatype = datatype;
   info.pParameters = empty;
   info.Attributes = PRINTER_ATTRIBUTE_DEFAULT;
-  HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  if (printer == nullptr) {
-    WriteTrace("AddPrinter ErrorCode=%d\r\n", static_cast<int>(GetLastError()));
-    return;
+  return AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+}
+}  // namespace
+
+void AddPrinterQueue(int n) {
+  // The first name is "<PrinterName> #<n-1>". Another driver's queue, or one
+  // of ours that outlived a deletion made between runs, may hold it; the
+  // printer then takes the next free number rather than going without a
+  // queue. The naming step of the run gives the queue its final name.
+  for (int k = n - 1; k < kQueueNumberLimit; ++k) {
+    const std::string name = NumberedName(szPrinterName, k);
+    HANDLE printer = AddQueueNamed(name);
+    if (printer != nullptr) {
+      WritePosition(printer, static_cast<DWORD>(n));
+      WriteTrace("AddPrinter Successfully PrintName=%s\r\n", name.c_str());
+      ClosePrinter(printer);
+      return;
+    }
+    const DWORD error = GetLastError();
+    WriteTrace("AddPrinter ErrorCode=%d\r\n", static_cast<int>(error));
+    if (error != ERROR_PRINTER_ALREADY_EXISTS) return;
   }
-  WritePosition(printer, static_cast<DWORD>(n));
-  WriteTrace("AddPrinter Successfully PrintName=%s\r\n", name.c_str());
-  ClosePrinter(printer);
 }
 
 void DeletePrinterQueue(const char* name) {

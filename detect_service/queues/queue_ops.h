@@ -3,8 +3,11 @@
 
 #include "platform/win32.h"
 
-// Adds the queue "<PrinterName> #<n-1>" with Position n on the installed
-// driver and port.
+// GetPrinterA level 2 reads into a buffer of this size.
+constexpr DWORD kInfoBufferSize = 10240;
+
+// Adds a queue with Position n on the installed driver and port, named
+// "<PrinterName> #<n-1>", or "#<n>", "#<n+1>"... when that name is held.
 void AddPrinterQueue(int n);
 void DeletePrinterQueue(const char* name);
 // Writes `value` as print quality and y-resolution into the default device

@@ -6,6 +6,10 @@
 #include "detect_service/queues/queue_ops.h"
 
 namespace {
+// A connection (\\server\queue) is another machine's queue, even when it
+// uses the label driver: the service neither numbers, renames nor deletes it.
+bool IsConnection(const PRINTER_INFO_2A& info) { return info.pServerName != nullptr && info.pServerName[0] != '\0'; }
+
 QueueEntry DescribeQueue(PRINTER_INFO_2A* info) {
   QueueEntry entry{info, 0, false};
   HANDLE printer = nullptr;
@@ -41,6 +45,7 @@ bool QueueInventory::Scan(const char* driverName) {
   returned = count;
   for (DWORD i = 0; i < count && queues.size() < kMaxQueues; ++i) {
     PRINTER_INFO_2A* info = &records[i];
+    if (IsConnection(*info)) continue;
     if (info->pDriverName != nullptr && std::strcmp(info->pDriverName, driverName) == 0)
       queues.push_back(DescribeQueue(info));
   }

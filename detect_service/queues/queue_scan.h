@@ -1,5 +1,5 @@
 // The inventory of one scan: the spooler's level-2 enumeration and the
-// queues of the service's driver in it, each with its Position.
+// local queues of the service's driver in it, each with its Position.
 #pragma once
 
 #include <vector>

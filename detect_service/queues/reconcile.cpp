@@ -1,200 +1,97 @@
 #include "detect_service/queues/reconcile.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "detect_service/queues/online_state.h"
 #include "detect_service/queues/queue_naming.h"
 #include "detect_service/queues/queue_ops.h"
+#include "detect_service/queues/queue_rename.h"
 #include "detect_service/queues/queue_scan.h"
 #include "detect_service/queues/service_settings.h"
-#include "detect_service/usb/usb_devices.h"
 #include "settings_store/settings_store.h"
 #include "settings_store/trace.h"
 
 namespace {
 
-// GetPrinterA level 2 reads into a buffer of this size.
-constexpr DWORD kInfoBufferSize = 10240;
-
-struct AttachedPrinters {
-  char szDevicePath[kDevicePathEntries][kDevicePathSize];
-  int count = 0;
-  int enablePrinterNum = 0;
-};
-
-void ReadConfigBlock(const char* path, unsigned char (&block)[kPrinterConfigSize]) {
-  std::memset(block, 0, sizeof(block));
-  if (path[0] != '\0') GetPrinterConfig(path, block);
+void Advance(RunProgress progress) {
+  if (progress) progress();
 }
 
-void ListAttachedPrinters(AttachedPrinters& printers) {
-  std::memset(printers.szDevicePath, 0, sizeof(printers.szDevicePath));
-  GetDevicePaths(printers.szDevicePath);
-  WriteTrace("szDevicePath[1]: %s\r\n", printers.szDevicePath[1]);
-  printers.count = CountPrinterDevices();
-  WriteTrace("**** GetPrinterNum() = %d\r\n", printers.count);
-  for (int f = 0; f < printers.count; ++f) WriteTrace("f=%d,szDevicePath[f]=%s\r\n", f, printers.szDevicePath[f]);
-  printers.enablePrinterNum = 0;
-  for (int i = 0; i < printers.count; ++i) {
-    unsigned char data[kPrinterConfigSize];
-    ReadConfigBlock(printers.szDevicePath[i], data);
-    WriteTrace("获取有效配置信息data[0]=%d data[8]=%d data[9]=%d data[10]=%d data[11]=%d \r\n", data[0], data[8],
-               data[9], data[10], data[11]);
-    if (IsValidResolutionCode(data[11])) ++printers.enablePrinterNum;
-  }
-  WriteTrace("enablePrinterNum有效的打印机数量=%d\r\n", printers.enablePrinterNum);
-}
-
-// A rename the spooler refused because another queue held the name.
-struct RefusedRename {
-  std::string current;
-  std::string target;
-};
-
-// False with the spooler's error when the rename is refused; a queue whose
-// information does not fit the buffer keeps its name (error 0).
-bool RenameQueue(HANDLE printer, const std::string& target, DWORD* error) {
-  *error = 0;
-  std::vector<BYTE> buffer(kInfoBufferSize);
-  DWORD needed = 0;
-  if (!GetPrinterA(printer, 2, buffer.data(), kInfoBufferSize, &needed)) return false;
-  auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
-  info->pPrinterName = const_cast<LPSTR>(target.c_str());
-  info->pShareName = const_cast<LPSTR>(target.c_str());
-  if (SetPrinterA(printer, 2, buffer.data(), 0)) return true;
-  *error = GetLastError();
-  WriteTrace("SetPrinter Level=2 Error=%d\r\n", static_cast<int>(*error));
+// Names, paths and the driver all come from the installation values; a run
+// with values it cannot use would make queues it can never name or record.
+bool InstallationUsable() {
+  char dataDirectory[orvi::kPathBufferSize];
+  const bool located = LocateDataDirectory(dataDirectory, orvi::kWriterTraces);
+  const char* problem =
+      ServiceSettingsProblem(szPrinterName, szDriverName, szPrinterPort, located ? dataDirectory : nullptr);
+  if (problem == nullptr) return true;
+  WriteTrace("*** %s: no queue is added, renamed or deleted\r\n", problem);
   return false;
 }
 
-bool RenameByName(const std::string& current, const std::string& target) {
-  HANDLE printer = OpenQueueForChange(current.c_str());
-  if (printer == nullptr) return false;
-  DWORD error = 0;
-  bool renamed = RenameQueue(printer, target, &error);
-  ClosePrinter(printer);
-  return renamed;
-}
-
-// Queues of the list may hold each other's target names (two queues whose
-// Positions were swapped): renames are retried once the holder has moved,
-// and a cycle is broken by stepping one queue aside under a free name.
-// Names held by other queues stay refused until a later run.
-void CompleteRefusedRenames(std::vector<RefusedRename> pending) {
-  for (size_t round = 0; !pending.empty() && round < 2 * kMaxQueues; ++round) {
-    bool progress = false;
-    for (auto it = pending.begin(); it != pending.end();) {
-      if (RenameByName(it->current, it->target)) {
-        it = pending.erase(it);
-        progress = true;
-      } else {
-        ++it;
-      }
-    }
-    if (progress || pending.empty()) continue;
-    RefusedRename* blocked = nullptr;
-    for (RefusedRename& r : pending)
-      for (const RefusedRename& holder : pending)
-        if (&holder != &r && holder.current == r.target) blocked = &r;
-    if (blocked == nullptr) return;
-    std::string aside = blocked->current + " ~";
-    if (!RenameByName(blocked->current, aside)) return;
-    blocked->current = aside;
-  }
-}
-
-void NameQueue(const QueueEntry& entry, int k, int queueCount, const AttachedPrinters& printers,
-               std::vector<RefusedRename>& refused) {
-  const char* current = entry.info->pPrinterName;
-  WriteTrace("PrintName=%s\r\n", current);
+// Renumbers list entry k, writes its resolution and renames it; its
+// settings are saved once every rename of the run is done. Empty when the
+// queue does not open.
+std::optional<NamedQueue> NameQueue(const QueueEntry& entry, int k, int queueCount, AttachedPrinters& printers) {
+  const std::string current = entry.info->pPrinterName;
+  WriteTrace("PrintName=%s\r\n", current.c_str());
   unsigned char data[kPrinterConfigSize];
-  ReadConfigBlock(k < kDevicePathEntries ? printers.szDevicePath[k] : "", data);
-  HANDLE printer = OpenQueueForChange(current);
-  if (printer == nullptr) return;
+  ReadAttachedConfig(printers, k, data);
+  HANDLE printer = OpenQueueForChange(current.c_str());
+  if (printer == nullptr) return std::nullopt;
   DWORD position = 0;
   if (ReadPosition(printer, &position) && position != static_cast<DWORD>(k + 1))
     WritePosition(printer, static_cast<DWORD>(k + 1));
-  QueueNaming naming = NameForQueue(szPrinterName, queueCount, k, data[11]);
+  const QueueNaming naming = NameForQueue(szPrinterName, queueCount, k, data[11]);
   TraceNaming(queueCount, data[11]);
-  if (naming.setResolution) SetResolution(current, 306, printer);
-  if (!naming.name.empty()) {
-    SavePrinterData(naming.name.c_str(), data);
-    DWORD error = 0;
-    if (naming.name != current && !RenameQueue(printer, naming.name, &error) &&
-        error == ERROR_PRINTER_ALREADY_EXISTS)
-      refused.push_back({current, naming.name});
-  }
-  ClosePrinter(printer);
-}
-
-void MarkOffline(HANDLE printer, const QueueEntry& entry) {
-  WriteTrace("进入if ((int)dwPosition > enablePrinterNum) 的if语句\r\n");
-  std::vector<BYTE> buffer(kInfoBufferSize);
-  DWORD needed = 0;
-  if (!GetPrinterA(printer, 2, buffer.data(), kInfoBufferSize, &needed)) return;
-  auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
-  WriteTrace("设置打印机%s Status=%d 脱机\r\n", entry.info->pPrinterName, static_cast<int>(entry.info->Status));
-  if (info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) return;
-  info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
-  WriteTrace("设置打印机111 Status= ？？？%d   @@@ %s\r\n", static_cast<int>(info->Attributes),
-             entry.info->pPrinterName);
-  BOOL result = SetPrinterA(printer, 2, buffer.data(), 0);
-  WriteTrace("打印机状态的值等于%d\r\n", result);
-}
-
-void BringOnline(HANDLE printer) {
-  WriteTrace("进入对打印机更新状态的else语句 \r\n");
-  std::vector<BYTE> buffer(kInfoBufferSize);
-  DWORD needed = 0;
-  if (!GetPrinterA(printer, 2, buffer.data(), kInfoBufferSize, &needed)) return;
-  auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
-  WriteTrace("GetPrinter返回值为true \r\n");
-  WriteTrace("pPrinterInfo2->Status的值等于%d\r\n", static_cast<int>(info->Status));
-  if (info->Status != 0) {
-    DWORD status = 0;
-    SetPrinterA(printer, 0, reinterpret_cast<LPBYTE>(&status), PRINTER_CONTROL_SET_STATUS);
-  }
-  if (!(info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE)) return;
-  WriteTrace("pPrinterInfo2->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE 返回值为true \r\n");
-  info->Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_WORK_OFFLINE);
-  BOOL result = SetPrinterA(printer, 2, buffer.data(), 0);
-  WriteTrace("打印机状态的值等于%d\r\n", result);
-}
-
-// A queue whose Position is above the number of valid printers has no
-// printer behind it. One without a Position is left as it is: nothing says
-// whether its printer is there.
-void UpdateOnlineState(const QueueEntry& entry, int enablePrinterNum) {
-  WriteTrace("Printer[i]->pPrinterName的值%s \r\n", entry.info->pPrinterName);
-  HANDLE printer = OpenQueueForChange(entry.info->pPrinterName);
-  if (printer == nullptr) return;
-  WriteTrace("testifornotintoOpenPrinter");
-  DWORD dwPosition = 0;
-  bool known = ReadPosition(printer, &dwPosition);
-  WriteTrace("获得打印数据位置%d %d\r\n", static_cast<int>(dwPosition), enablePrinterNum);
-  if (known) {
-    if (static_cast<int>(dwPosition) > enablePrinterNum)
-      MarkOffline(printer, entry);
+  if (naming.setResolution) SetResolution(current.c_str(), 306, printer);
+  NamedQueue named{current, naming.name, {}, false};
+  std::copy(std::begin(data), std::end(data), named.block.begin());
+  DWORD error = 0;
+  if (naming.name != current) {
+    if (RenameQueue(printer, naming.name, &error))
+      named.name = naming.name;
     else
-      BringOnline(printer);
+      named.waitsForHolder = error == ERROR_PRINTER_ALREADY_EXISTS;
   }
   ClosePrinter(printer);
+  return named;
+}
+
+// The settings go under the name each queue has now, which is the one the
+// print service will look them up by: a queue whose rename was refused
+// keeps its own name, and the queue that holds the wanted name keeps its
+// own settings.
+void SaveSettings(const std::vector<NamedQueue>& named) {
+  for (const NamedQueue& q : named) {
+    if (q.name != q.target)
+      WriteTrace("%s keeps its name (not %s); its settings are saved under it\r\n", q.name.c_str(),
+                 q.target.c_str());
+    SavePrinterData(q.name.c_str(), q.block.data());
+  }
 }
 
 }  // namespace
 
-void GetPrinterNum() {
+void GetPrinterNum(RunProgress progress) {
   ReadServiceSettings();
+  if (!InstallationUsable()) return;
   AttachedPrinters printers;
-  ListAttachedPrinters(printers);
+  ListAttachedPrinters(printers, progress);
 
   QueueInventory inventory;
   if (!inventory.Scan(szDriverName)) return;
   int j = static_cast<int>(inventory.queues.size());
   WriteTrace("idx=%d,dwprinternum=%d \r\n", j, printers.count);
   if (j < printers.enablePrinterNum) {
-    for (int n = j + 1; n <= printers.enablePrinterNum; ++n) AddPrinterQueue(n);
+    for (int n = j + 1; n <= printers.enablePrinterNum; ++n) {
+      AddPrinterQueue(n);
+      Advance(progress);
+    }
     if (!inventory.Scan(szDriverName)) return;
     j = static_cast<int>(inventory.queues.size());
   }
@@ -204,15 +101,23 @@ void GetPrinterNum() {
     if (i < printers.enablePrinterNum) continue;
     DeletePrinterQueue(inventory.queues[i].info->pPrinterName);
     --j;
+    Advance(progress);
   }
 
   WriteTrace("修改打印机的名称 idx=%d\r\n", j);
-  std::vector<RefusedRename> refused;
-  for (int k = 0; k < j; ++k) NameQueue(inventory.queues[k], k, j, printers, refused);
-  CompleteRefusedRenames(refused);
+  std::vector<NamedQueue> named;
+  for (int k = 0; k < j; ++k) {
+    if (auto q = NameQueue(inventory.queues[k], k, j, printers)) named.push_back(*q);
+    Advance(progress);
+  }
+  CompleteRefusedRenames(named);
+  SaveSettings(named);
 
   if (!inventory.Scan(szDriverName)) return;
   WriteTrace("枚举打印机 pcReturned=%d\r\n", static_cast<int>(inventory.returned));
   WriteTrace("对打印机更新状态idx=%d", static_cast<int>(inventory.queues.size()));
-  for (const QueueEntry& entry : inventory.queues) UpdateOnlineState(entry, printers.enablePrinterNum);
+  for (const QueueEntry& entry : inventory.queues) {
+    UpdateOnlineState(entry, printers.enablePrinterNum);
+    Advance(progress);
+  }
 }

@@ -17,6 +17,7 @@
 #include "settings_store/trace.h"
 #include "support/test_support.h"
 #include "standin/control.h"
+#include "standin/control_device_io.h"
 #include "standin/control_files.h"
 #include "standin/control_registry.h"
 #include "standin/control_setupapi.h"
@@ -37,6 +38,7 @@ struct Attached {
   DWORD index;
   unsigned char code;  // byte 11
   unsigned char printType = 0, thickness = 0, speed = 0;
+  bool silent = false;  // its read never returns
 };
 
 struct Before {
@@ -47,7 +49,10 @@ struct Before {
   short quality = 300;
   std::wstring port = L"USB001";
   std::wstring driver = kDriver;
+  std::wstring server = L"";  // a connection to another machine's queue
 };
+
+const std::wstring kOtherDriver = L"Office Driver";
 
 struct After {
   std::wstring name;
@@ -83,15 +88,18 @@ std::vector<unsigned char> Block(const Attached& a) {
 
 void Install(const Row& row) {
   test_support::InstallOrviPrinterSetup();
-  standin::InstallDriver(L"Office Driver");
+  standin::InstallDriver(kOtherDriver);
   for (DWORD i = 0; i < 12; ++i)  // other USB printers fill the indexes that rows leave free
     standin::AttachUsbPrintInterface(i, "\\\\?\\usb#vid_04b8&pid_0202#" + std::to_string(i) + "#{x}");
   for (const Attached& a : row.attached) {
     standin::AttachUsbPrintInterface(a.index, LabelPath(static_cast<int>(a.index)));
-    standin::InstallDeviceFile(LabelPath(static_cast<int>(a.index)), Block(a));
+    if (a.silent)
+      standin::InstallSilentDevice(LabelPath(static_cast<int>(a.index)));
+    else
+      standin::InstallDeviceFile(LabelPath(static_cast<int>(a.index)), Block(a));
   }
   standin::Queue office = standin::MakeQueue(L"Office");
-  office.driverName = L"Office Driver";
+  office.driverName = kOtherDriver;
   office.printerData["Position"] = 1;
   office.attributes = PRINTER_ATTRIBUTE_WORK_OFFLINE;
   standin::InstallQueue(office);
@@ -101,9 +109,18 @@ void Install(const Row& row) {
     q.portName = b.port;
     q.attributes = b.attributes;
     q.status = b.status;
+    q.serverName = b.server;
     if (b.position) q.printerData["Position"] = *b.position;
     standin::InstallQueue(q);
   }
+}
+
+// The queues of other drivers, which no run may change.
+std::vector<standin::Queue> OtherDriversQueues() {
+  std::vector<standin::Queue> others;
+  for (const standin::Queue& q : standin::Queues())
+    if (q.driverName != kDriver) others.push_back(q);
+  return others;
 }
 
 std::string Profile(const std::string& file, const char* key) {
@@ -120,16 +137,16 @@ std::set<std::string> SettingsFiles() {
   return names;
 }
 
-void ExpectOutcome(const Row& row) {
+void ExpectOutcome(const Row& row, const std::vector<standin::Queue>& othersBefore) {
   std::vector<standin::Queue> mine;
-  for (const standin::Queue& q : standin::Queues()) {
-    if (q.driverName == kDriver) {
-      mine.push_back(q);
-    } else {
-      EXPECT_EQ(q.name, L"Office");  // the other driver's queue is untouched
-      EXPECT_EQ(q.attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_WORK_OFFLINE));
-      EXPECT_EQ(q.printerData.at("Position"), 1u);
-    }
+  for (const standin::Queue& q : standin::Queues())
+    if (q.driverName == kDriver) mine.push_back(q);
+  const std::vector<standin::Queue> others = OtherDriversQueues();
+  ASSERT_EQ(others.size(), othersBefore.size());
+  for (size_t i = 0; i < others.size(); ++i) {
+    EXPECT_EQ(others[i].name, othersBefore[i].name);
+    EXPECT_EQ(others[i].attributes, othersBefore[i].attributes);
+    EXPECT_EQ(others[i].printerData, othersBefore[i].printerData);
   }
   ASSERT_EQ(mine.size(), row.after.size());
   for (size_t i = 0; i < mine.size(); ++i) {
@@ -168,18 +185,20 @@ class ReconcileTest : public ::testing::TestWithParam<Row> {
 TEST_P(ReconcileTest, OneRunBringsTheQueuesInStepAndASecondChangesNothing) {
   const Row& row = GetParam();
   Install(row);
+  const std::vector<standin::Queue> others = OtherDriversQueues();
   GetPrinterNum();
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   {
     SCOPED_TRACE("first run");
-    ExpectOutcome(row);
+    ExpectOutcome(row, others);
   }
   GetPrinterNum();
   {
     SCOPED_TRACE("second run");
-    ExpectOutcome(row);
+    ExpectOutcome(row, others);
   }
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
+  EXPECT_EQ(standin::PendingDeviceReads(), 0u);
 }
 
 const DWORD kOffline = PRINTER_ATTRIBUTE_WORK_OFFLINE;
@@ -242,11 +261,41 @@ INSTANTIATE_TEST_SUITE_P(
             {{L"ORVI", 1}},
             {{L"ORVI", 1, 300, true}},
             {{"ORVI", 203, 0, 0, 0}}},
-        Row{"a queue whose level-2 information exceeds 10240 bytes keeps its name",
+        Row{"a queue whose level-2 information exceeds 10240 bytes keeps its name and its settings follow it",
             {{0, 0}},
             {{L"ORVI #0", 1, 0, 0, 300, std::wstring(11000, L'p')}},
             {{L"ORVI #0", 1, 300, false}},
-            {{"ORVI", 203, 0, 0, 0}}}),
+            {{"ORVI #0", 203, 0, 0, 0}}},
+        Row{"a printer that never answers counts with an all-zero block; the one after it is reconciled",
+            {{0, 1, 7, 7, 7, true}, {1, 2, 4, 5, 6}},
+            {},
+            {{L"ORVI", 1, 300, false}, {L"ORVI 300DPI #1", 2, 306, false}},
+            {{"ORVI", 203, 0, 0, 0}, {"ORVI 300DPI #1", 306, 4, 5, 6}}},
+        Row{"a connection of the label driver is another machine's queue: neither deleted nor renamed",
+            {{0, 2}},
+            {{L"\\\\server\\ORVI", 1, 0, 0, 300, L"USB001", kDriver, L"\\\\server"}, {L"ORVI", 1}},
+            {{L"\\\\server\\ORVI", 1, 300, false}, {L"ORVI", 1, 306, false}},
+            {{"ORVI", 306, 0, 0, 0}}},
+        Row{"a connection without any printer is not named and not marked offline",
+            {},
+            {{L"\\\\server\\Label", 1, 0, 0, 300, L"USB001", kDriver, L"\\\\server"}},
+            {{L"\\\\server\\Label", 1, 300, false}},
+            {}},
+        Row{"another driver's queue holds the base name: the label queue keeps its own name and settings",
+            {{0, 2, 1, 2, 3}},
+            {{L"ORVI", std::nullopt, 0, 0, 300, L"USB001", kOtherDriver}, {L"ORVI #0", 1}},
+            {{L"ORVI #0", 1, 306, false}},
+            {{"ORVI #0", 306, 1, 2, 3}}},
+        Row{"another driver's queue holds the first temporary name: the new queue takes the next one",
+            {{0, 0}},
+            {{L"ORVI #0", std::nullopt, 0, 0, 300, L"USB001", kOtherDriver}},
+            {{L"ORVI", 1, 300, false}},
+            {{"ORVI", 203, 0, 0, 0}}},
+        Row{"a queue deleted between runs: the survivor holds the temporary name, both printers get a queue",
+            {{0, 0}, {1, 0}},
+            {{L"ORVI #1", 2}},
+            {{L"ORVI", 1, 300, false}, {L"ORVI #1", 2, 300, false}},
+            {{"ORVI", 203, 0, 0, 0}, {"ORVI #1", 203, 0, 0, 0}}}),
     [](const ::testing::TestParamInfo<Row>& info) { return "Row" + std::to_string(info.index); });
 
 class ReconcileEdgeTest : public ::testing::Test {
@@ -287,17 +336,6 @@ TEST_F(ReconcileEdgeTest, QueuesHoldingEachOthersNamesAreRenamedInOneRun) {
     if (q.driverName == kDriver) positions[q.name] = q.printerData.at("Position");
   EXPECT_EQ(positions, (std::map<std::wstring, DWORD>{{L"ORVI", 1}, {L"ORVI #1", 2}}));
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
-}
-
-TEST_F(ReconcileEdgeTest, ANameHeldByAnotherDriversQueueIsRefusedAndKept) {
-  Row row{"", {{0, 0}}, {{L"ORVI #0", 1}}, {}, {}};
-  Install(row);
-  standin::Queue other = standin::MakeQueue(L"ORVI");
-  other.driverName = L"Office Driver";
-  standin::InstallQueue(other);
-  GetPrinterNum();
-  EXPECT_TRUE(standin::FindQueue(L"ORVI #0").has_value());
-  EXPECT_EQ(standin::FindQueue(L"ORVI")->driverName, L"Office Driver");
 }
 
 TEST_F(ReconcileEdgeTest, WithoutTheInstallationKeyNoQueueIsTouched) {

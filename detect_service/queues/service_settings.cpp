@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "detect_service/queues/queue_naming.h"
 #include "detect_service/service/service_host.h"
 #include "platform/win32.h"
+#include "settings_store/settings_store.h"
 #include "settings_store/trace.h"
 
 char szPrinterName[kNameBufferSize];
@@ -37,4 +39,17 @@ void ReadServiceSettings() {
   QueryString(key, "PrinterPort", szPrinterPort);
   RegCloseKey(key);
   WriteTrace("*** PrinterName=%s, DriverName=%s, PrinterPort=%s\r\n", szPrinterName, szDriverName, szPrinterPort);
+}
+
+const char* ServiceSettingsProblem(const char* printerName, const char* driverName, const char* printerPort,
+                                   const char* dataDirectory) {
+  if (printerName[0] == '\0') return "PrinterName is missing, empty or over 254 characters";
+  if (driverName[0] == '\0') return "DriverName is missing, empty or over 254 characters";
+  if (printerPort[0] == '\0') return "PrinterPort is missing, empty or over 254 characters";
+  const size_t longestName = LongestQueueName(std::strlen(printerName));
+  if (longestName > kNameBufferSize - 1) return "PrinterName is too long for the queue names";
+  // "<data directory>\<name>.ini"
+  if (dataDirectory != nullptr && std::strlen(dataDirectory) + 1 + longestName + sizeof(".ini") - 1 > orvi::kPathBufferSize - 1)
+    return "PrinterName is too long for the settings files in the data directory";
+  return nullptr;
 }

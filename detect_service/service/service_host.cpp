@@ -39,11 +39,28 @@ SERVICE_STATUS_HANDLE RegisterHandler() {
   SetLastError(error);
   return handle;
 }
+// The longest step between two progress reports of the first run is a
+// configuration read that ends in its time-out; the hint leaves room for
+// the spooler calls around it.
+constexpr DWORD kStartWaitHintMs = 5 * kConfigReadTimeoutMs;
+
+// While the first reconciliation runs the service is still starting: the
+// SCM is told so, with a rising checkpoint after every step, and waits as
+// long as the run makes progress. No control is accepted meanwhile, as
+// Microsoft recommends for a start.
+void ReportStartProgress() {
+  m_ServiceStatus.dwCurrentState = SERVICE_START_PENDING;
+  m_ServiceStatus.dwControlsAccepted = 0;
+  m_ServiceStatus.dwWaitHint = kStartWaitHintMs;
+  ++m_ServiceStatus.dwCheckPoint;
+  SetServiceStatus(m_hServiceStatus, &m_ServiceStatus);
+}
+
 }  // namespace
 
-void RunReconciliation() {
+void RunReconciliation(RunProgress progress) {
   std::lock_guard<std::mutex> lock(reconciliationLock);
-  GetPrinterNum();
+  GetPrinterNum(progress);
 }
 
 DEV_BROADCAST_DEVICEINTERFACE_A UsbPrinterNotificationFilter() {
@@ -87,11 +104,11 @@ void WINAPI ServiceMain(DWORD dwArgc, LPSTR* lpszArgv) {
     WriteTrace("%s", text);
     return;
   }
-  m_ServiceStatus.dwCurrentState = SERVICE_START_PENDING;
-  SetStatusFields(SERVICE_RUNNING);
+  ReportStartProgress();
   DEV_BROADCAST_DEVICEINTERFACE_A filter = UsbPrinterNotificationFilter();
   RegisterDeviceNotificationA(m_hServiceStatus, &filter, DEVICE_NOTIFY_SERVICE_HANDLE);
-  RunReconciliation();
+  RunReconciliation(&ReportStartProgress);
+  SetStatusFields(SERVICE_RUNNING);
   SetServiceStatus(m_hServiceStatus, &m_ServiceStatus);
   WriteTrace("WaitForSingleObject m_hExitEvent");
   WaitForSingleObject(m_hExitEvent, INFINITE);

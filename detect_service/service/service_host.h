@@ -3,6 +3,7 @@
 // the control handler.
 #pragma once
 
+#include "detect_service/queues/reconcile.h"
 #include "platform/win32.h"
 
 // The SCM passes names of up to 256 characters.
@@ -24,4 +25,4 @@ DEV_BROADCAST_DEVICEINTERFACE_A UsbPrinterNotificationFilter();
 
 // Runs GetPrinterNum; runs from the ServiceMain thread and the control
 // handler's thread never overlap.
-void RunReconciliation();
+void RunReconciliation(RunProgress progress = nullptr);

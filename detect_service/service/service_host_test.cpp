@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "detect_service/service/service_host.h"
+#include "detect_service/usb/usb_devices.h"
 #include "settings_store/trace.h"
 #include "standin/control.h"
+#include "standin/control_device_io.h"
 #include "standin/control_files.h"
 #include "standin/control_registry.h"
 #include "standin/control_service.h"
@@ -136,30 +138,54 @@ class ServiceHostTest : public ::testing::Test {
     traces.gateOpen = true;
     traces.changed.notify_all();
   }
+  // The states reported once the service had started (after START_PENDING).
   static std::vector<DWORD> States() {
     std::vector<DWORD> states;
-    for (const SERVICE_STATUS& s : standin::ServiceStatusReports()) states.push_back(s.dwCurrentState);
+    for (const SERVICE_STATUS& s : standin::ServiceStatusReports())
+      if (s.dwCurrentState != SERVICE_START_PENDING || !states.empty()) states.push_back(s.dwCurrentState);
     return states;
+  }
+  static size_t StartPendingReports() {
+    size_t n = 0;
+    for (const SERVICE_STATUS& s : standin::ServiceStatusReports()) {
+      if (s.dwCurrentState != SERVICE_START_PENDING) break;
+      ++n;
+    }
+    return n;
   }
 
   std::thread host_;
   std::thread::id hostThread_;
 };
 
-TEST_F(ServiceHostTest, ReconcilesBeforeReportingRunningThenStopsInOrder) {
+TEST_F(ServiceHostTest, ReconcilesWhileStartingThenRunsAndStopsInOrder) {
   Attach(0, 0);
   StartHost();
   ASSERT_TRUE(standin::WaitForServiceState(SERVICE_RUNNING));
-  EXPECT_EQ(traces.statusReportsAtFirstAdd, 0u);  // the queue came before any report
   EXPECT_TRUE(standin::FindQueue(L"ORVI").has_value());
   StopHost();
 
+  // START_PENDING from the start of the first run to its end, with a wait
+  // hint and a checkpoint that rises at every report; the queue came in
+  // that time, before RUNNING.
+  const std::vector<SERVICE_STATUS> reports = standin::ServiceStatusReports();
+  const size_t starting = StartPendingReports();
+  ASSERT_GE(starting, 2u);
+  EXPECT_GE(traces.statusReportsAtFirstAdd, 1u);
+  EXPECT_LE(traces.statusReportsAtFirstAdd, starting);
+  for (size_t i = 0; i < starting; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(reports[i].dwControlsAccepted, 0u);  // no control while starting
+    EXPECT_EQ(reports[i].dwCheckPoint, i + 1);
+    EXPECT_EQ(reports[i].dwWaitHint, 10000u);
+  }
   EXPECT_EQ(States(), (std::vector<DWORD>{SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED}));
-  for (const SERVICE_STATUS& s : standin::ServiceStatusReports()) {
-    EXPECT_EQ(s.dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+  for (size_t i = starting; i < reports.size(); ++i) {
+    const SERVICE_STATUS& s = reports[i];
     EXPECT_EQ(s.dwControlsAccepted, 3u);
     EXPECT_EQ(s.dwWin32ExitCode + s.dwServiceSpecificExitCode + s.dwCheckPoint + s.dwWaitHint, 0u);
   }
+  for (const SERVICE_STATUS& s : reports) EXPECT_EQ(s.dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
   EXPECT_EQ(standin::RegisteredHandlerName(), "USB Printer Service ORVI");
   auto notifications = standin::DeviceNotifications();
   ASSERT_EQ(notifications.size(), 1u);
@@ -209,6 +235,31 @@ TEST_F(ServiceHostTest, HandlerAnswersAndEveryDeviceEventReconciles) {
   EXPECT_GE(IndexOf(test_support::Cp936("******* SERVICE_CONTROL_DEVICEEVENT 有设备插入 dwEventType=1234\r\n")), 0);
   for (const standin::DeliveredControl& d : standin::DeliveredControls()) EXPECT_TRUE(d.onDispatcherThread);
   StopHost();
+}
+
+// A printer whose read never returns holds neither the start nor a STOP
+// sent during a device-event run for longer than the read's time-out.
+TEST_F(ServiceHostTest, ASilentPrinterHoldsNeitherTheStartNorAStop) {
+  const auto bound = std::chrono::milliseconds(kConfigReadTimeoutMs + 3000);
+  standin::AttachUsbPrintInterface(0, LabelPath(0));
+  standin::InstallSilentDevice(LabelPath(0));
+  Attach(1, 2);
+  StartHost();
+  ASSERT_TRUE(standin::WaitForServiceState(SERVICE_RUNNING, static_cast<int>(bound.count())));
+  EXPECT_EQ(DriverQueues(), 2u);
+  EXPECT_TRUE(standin::FindQueue(L"ORVI 300DPI #1").has_value());  // the printer that answers
+
+  auto event = standin::PostServiceControl(SERVICE_CONTROL_DEVICEEVENT, DBT_DEVICEARRIVAL);
+  auto stop = standin::PostServiceControl(SERVICE_CONTROL_STOP);
+  ASSERT_EQ(stop.wait_for(bound), std::future_status::ready);
+  EXPECT_EQ(event.get(), static_cast<DWORD>(NO_ERROR));
+  EXPECT_EQ(stop.get(), static_cast<DWORD>(NO_ERROR));
+  host_.join();
+  EXPECT_EQ(States(), (std::vector<DWORD>{SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED}));
+  EXPECT_EQ(Count(kRunStart), 2);
+  // Asked once per run, and the lack of an answer traced each time.
+  EXPECT_EQ(Count("GetPrinterConfig ReadFile " + LabelPath(0) + ": no answer in 2000 ms"), 2);
+  EXPECT_EQ(standin::PendingDeviceReads(), 0u);
 }
 
 TEST_F(ServiceHostTest, StopDuringADeviceEventRunTakesEffectAfterIt) {

@@ -2,12 +2,14 @@
 // compacted path table, and the configuration read.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "detect_service/usb/usb_devices.h"
 #include "standin/control.h"
+#include "standin/control_device_io.h"
 #include "standin/control_files.h"
 #include "standin/control_setupapi.h"
 
@@ -125,39 +127,52 @@ TEST(DeviceDiscovery, MatchRule) {
 
 struct ReadCase {
   const char* what;
-  bool installed;
-  bool removedBeforeRead;
+  enum { Answers, Missing, Removed, Silent } device;
   std::vector<unsigned char> sent;
+  ConfigRead result;
   std::vector<unsigned char> expectedPrefix;  // the rest of the block must keep its fill
   unsigned char fill;
 };
 
-TEST(PrinterConfig, ReadsOnePlainReadIntoTheBlock) {
+TEST(PrinterConfig, ReadsOneReadIntoTheBlockWithinTheTimeOut) {
   std::vector<unsigned char> full(300);
   for (size_t i = 0; i < full.size(); ++i) full[i] = static_cast<unsigned char>(i + 1);
   std::vector<unsigned char> twelve(full.begin(), full.begin() + 12);
   ReadCase cases[] = {
-      {"a full block: 255 bytes taken", true, false, full, std::vector<unsigned char>(full.begin(), full.begin() + 255), 0},
-      {"a short read of 12 bytes", true, false, twelve, twelve, 0},
-      {"unplugged between enumeration and read", true, true, full, {}, 0},
-      {"a path that does not open leaves the block as it was", false, false, {}, {}, 0xAA},
+      {"a full block: 255 bytes taken", ReadCase::Answers, full, ConfigRead::Answered,
+       std::vector<unsigned char>(full.begin(), full.begin() + 255), 0},
+      {"a short read of 12 bytes", ReadCase::Answers, twelve, ConfigRead::Answered, twelve, 0},
+      {"unplugged between enumeration and read", ReadCase::Removed, full, ConfigRead::NotOpened, {}, 0},
+      {"a path that does not open leaves the block as it was", ReadCase::Missing, {}, ConfigRead::NotOpened, {},
+       0xAA},
+      {"a printer that never answers leaves the block as it was", ReadCase::Silent, {}, ConfigRead::NoAnswer, {},
+       0xAA},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
     standin::Reset();
     std::string path = LabelPath("r");
     standin::AttachUsbPrintInterface(0, path);
-    if (c.installed) standin::InstallDeviceFile(path, c.sent);
+    if (c.device == ReadCase::Answers || c.device == ReadCase::Removed) standin::InstallDeviceFile(path, c.sent);
+    if (c.device == ReadCase::Silent) standin::InstallSilentDevice(path);
     char table[kDevicePathEntries][kDevicePathSize];
     std::memset(table, 0, sizeof(table));
     GetDevicePaths(table);
-    if (c.removedBeforeRead) standin::RemoveDeviceFile(path);
+    if (c.device == ReadCase::Removed) standin::RemoveDeviceFile(path);
     std::vector<unsigned char> block(kPrinterConfigSize + 1, c.fill);
-    GetPrinterConfig(table[0], block.data());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(GetPrinterConfig(table[0], block.data()), c.result);
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (c.device == ReadCase::Silent) {
+      // Waited for the printer as long as a printer is given, and no longer.
+      EXPECT_GE(took, std::chrono::milliseconds(kConfigReadTimeoutMs - 50));
+      EXPECT_LT(took, std::chrono::milliseconds(kConfigReadTimeoutMs + 3000));
+    }
     for (size_t i = 0; i < block.size(); ++i) {
       unsigned char expected = i < c.expectedPrefix.size() ? c.expectedPrefix[i] : c.fill;
       ASSERT_EQ(block[i], expected) << "byte " << i;
     }
+    EXPECT_EQ(standin::PendingDeviceReads(), 0u) << "the read was left pending";
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   }
 }

@@ -29,7 +29,20 @@ void GetDevicePaths(char (*pszDevPath)[kDevicePathSize]);
 // The number of attached label printers, 0 to 10, from a fresh enumeration.
 int CountPrinterDevices();
 
+// A printer answers the configuration read at once. One that has not
+// answered in this time (stuck firmware, a half-enumerated device, a driver
+// that never completes the read) is treated as one whose path did not open.
+constexpr DWORD kConfigReadTimeoutMs = 2000;
+
+// Opens the device path for overlapped reads.
 HANDLE OpenUsbPort(const char* path);
+
+enum class ConfigRead {
+  Answered,   // the read ended (perhaps with an error or fewer bytes)
+  NotOpened,  // the device path did not open
+  NoAnswer,   // the read did not end within kConfigReadTimeoutMs
+};
 // Reads the configuration block into `block` (at least 255 zero-filled
-// bytes); on failure the block is left as it was.
-void GetPrinterConfig(const char* pszDevPath, unsigned char* block);
+// bytes). When the path does not open or the printer does not answer, the
+// block is left as it was.
+ConfigRead GetPrinterConfig(const char* pszDevPath, unsigned char* block);

@@ -7,9 +7,11 @@
 #include <exception>
 #include <thread>
 
+#include "print_service/api/allowed_origins_value.h"
 #include "print_service/api/endpoints.h"
 #include "print_service/api/host_check.h"
 #include "print_service/api/listen_retry.h"
+#include "print_service/api/origin_gate.h"
 #include "print_service/api/response_envelope.h"
 #include "print_service/printing/log_line.h"
 
@@ -19,6 +21,8 @@ namespace {
 constexpr const char* kApiGetPrinters = "/ovapi/GetPrinters";
 constexpr const char* kApiPrintImage = "/ovapi/PrintImage";
 constexpr const char* kApiGetPrinterResolution = "/ovapi/GetPrinterResolution";
+constexpr const char* kApiGetPrinterStatus = "/ovapi/GetPrinterStatus";
+constexpr const char* kApiGetVersion = "/ovapi/GetVersion";
 
 constexpr std::size_t kKeepAliveMaxRequests = 5;
 constexpr time_t kKeepAliveSeconds = 5;
@@ -34,7 +38,8 @@ void Preflight(const httplib::Request&, httplib::Response& res) {
 void RedirectToHi(const httplib::Request&, httplib::Response& res) { res.set_redirect("/hi", 302); }
 
 bool IsApiPath(const std::string& path) {
-  return path == kApiGetPrinters || path == kApiPrintImage || path == kApiGetPrinterResolution;
+  return path == kApiGetPrinters || path == kApiPrintImage || path == kApiGetPrinterResolution ||
+         path == kApiGetPrinterStatus || path == kApiGetVersion;
 }
 
 // On the API paths the error page carries the CORS headers too: without
@@ -69,6 +74,8 @@ httplib::Server::HandlerResponse AdmitHost(const httplib::Request& req, httplib:
   LogLine("Refused a request for another host: " + req.get_header_value("Host"));
   res.status = 403;
   res.set_content(kForeignHostRefusal, "text/plain");
+  // Its body is not read: what follows on the connection is not a request.
+  res.set_header("Connection", "close");
   return httplib::Server::HandlerResponse::Handled;
 }
 
@@ -109,14 +116,19 @@ void ConfigureServer(httplib::Server& server) {
   server.set_tcp_nodelay(true);
 }
 
-void RegisterRoutes(httplib::Server& server) {
-  server.Get("/", RedirectToHi);
-  server.Options(kApiGetPrinters, Preflight);
-  server.Options(kApiPrintImage, Preflight);
-  server.Options(kApiGetPrinterResolution, Preflight);
-  server.Post(kApiGetPrinterResolution, WithFormLimit(HandleGetPrinterResolution));
-  server.Post(kApiGetPrinters, WithFormLimit(HandleGetPrinters));
-  server.Post(kApiPrintImage, httplib::Server::HandlerWithContentReader(HandlePrintImage));
+void RegisterRoutes(httplib::Server& server, const OriginPolicy& origins) {
+  server.Get("/", OriginGated(origins, RedirectToHi));
+  server.Options(kApiGetPrinters, OriginGated(origins, Preflight));
+  server.Options(kApiPrintImage, OriginGated(origins, Preflight));
+  server.Options(kApiGetPrinterResolution, OriginGated(origins, Preflight));
+  server.Post(kApiGetPrinterResolution, OriginGated(origins, WithFormLimit(HandleGetPrinterResolution)));
+  server.Post(kApiGetPrinters, OriginGated(origins, WithFormLimit(HandleGetPrinters)));
+  server.Post(kApiPrintImage, OriginGated(origins, httplib::Server::HandlerWithContentReader(HandlePrintImage)));
+  // Beside the three of the first version.
+  server.Options(kApiGetPrinterStatus, OriginGated(origins, Preflight));
+  server.Post(kApiGetPrinterStatus, OriginGated(origins, WithFormLimit(HandleGetPrinterStatus)));
+  server.Options(kApiGetVersion, OriginGated(origins, Preflight));
+  server.Post(kApiGetVersion, OriginGated(origins, HandleGetVersion));
   server.set_error_handler(SendErrorPage);
   server.set_exception_handler(AnswerException);
   server.set_pre_routing_handler(AdmitHost);
@@ -132,9 +144,9 @@ std::string ErrorPage(int status) {
   return page;
 }
 
-void SetUpServer(httplib::Server& server) {
+void SetUpServer(httplib::Server& server, const OriginPolicy& origins) {
   ConfigureServer(server);
-  RegisterRoutes(server);
+  RegisterRoutes(server, origins);
 }
 
 int RunHttpServer(ServerStateListener listener) {
@@ -144,7 +156,7 @@ int RunHttpServer(ServerStateListener listener) {
     std::fflush(stdout);
     return -1;
   }
-  SetUpServer(server);
+  SetUpServer(server, ReadAllowedOrigins());
   BindWhenFree(server, kServerHost, kServerPort, kBindRetryInterval, listener);
   server.listen_after_bind();
   return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "print_service/api/server_state.h"
+#include "print_service/api/origin_policy.h"
 
 namespace httplib {
 class Server;
@@ -45,8 +46,9 @@ constexpr const char* kForeignHostRefusal =
 int RunHttpServer(ServerStateListener listener);
 
 // Puts the server settings and the whole route table on `server`, so that
-// tests can listen on a port of their own.
-void SetUpServer(httplib::Server& server);
+// tests can listen on a port of their own. `origins` is the admin's policy,
+// which the program reads once at start.
+void SetUpServer(httplib::Server& server, const OriginPolicy& origins = OriginPolicy{});
 
 // max(8, hardware threads - 1); `hardware` may be 0 (unknown).
 unsigned WorkerThreadCount(unsigned hardware);

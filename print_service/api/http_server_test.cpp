@@ -283,6 +283,14 @@ TEST_F(HttpServerTest, RequestsForAnotherHostAreRefused) {
     EXPECT_EQ(answers[i].substr(0, cases[i].answerStart.size()), cases[i].answerStart) << cases[i].what;
   EXPECT_NE(log.find("Refused a request for another host: evil.example:6780\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("==="), std::string::npos) << "the list was made for a foreign host";
+
+  // The refused request's body is never read as a request of its own.
+  const std::string smuggled = Request("OPTIONS", "/ovapi/PrintImage");
+  RawConnection conn(port_);
+  conn.Send("POST /ovapi/GetPrinters HTTP/1.1\r\nHost: evil.example\r\nContent-Length: " +
+            std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled);
+  EXPECT_EQ(test_support::ParseRaw(conn.ReadResponse()).statusLine, "HTTP/1.1 403 Forbidden");
+  EXPECT_TRUE(conn.ClosedByServer(3000));
 }
 
 // A request head over 100 lines or 64 KiB, or with a line longer than the

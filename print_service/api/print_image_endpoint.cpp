@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "print_service/api/copies_param.h"
 #include "print_service/api/endpoints.h"
 #include "print_service/api/http_server.h"
 #include "print_service/api/response_envelope.h"
@@ -14,13 +15,14 @@ namespace orvi {
 namespace {
 
 // The queue: the first parameter named exactly "printName"; without one,
-// the value of the last parameter in name order, whatever its name. Every
+// the value of the last parameter in name order, whatever its name (but
+// "copies", which came with printName and never names a queue). Every
 // parameter is logged.
 std::string PrinterNameFromParams(const httplib::Request& req) {
   std::string printName;
   std::string context;
   for (const auto& [name, value] : req.params) {
-    printName = value;
+    if (name != "copies") printName = value;
     std::string params = name + " = " + value;
     LogLine(params);
     context += params + "\n";
@@ -75,6 +77,7 @@ const char* RefusalText(PrintRefusal refusal) {
     case PrintRefusal::SaveFailed: return "Failed to save image";
     case PrintRefusal::ImageTooLarge: return "Image is too large";
     case PrintRefusal::LabelTooLarge: return "Label is too large for the paper";
+    case PrintRefusal::LabelTooSmall: return "Label is too small for the paper";
     case PrintRefusal::OpenPrinterFailed: return "Failed to open printer";
     case PrintRefusal::PrinterSettingsFailed: return "Failed to read printer settings";
     case PrintRefusal::CreateDcFailed: return "Failed to create printer DC";
@@ -83,11 +86,16 @@ const char* RefusalText(PrintRefusal refusal) {
   return "Failed to print";
 }
 
-void SendPrintAnswer(httplib::Response& res, const std::optional<PrintRefusal>& refusal) {
+void SendPrintAnswer(httplib::Response& res, const char* statusCode, const char* resultInfo) {
   JsonTree tree;
-  cJSON_AddStringToObject(tree.root(), "statusCode", refusal ? "10002" : "10001");
-  cJSON_AddStringToObject(tree.root(), "resultInfo", refusal ? RefusalText(*refusal) : "hahah");
+  cJSON_AddStringToObject(tree.root(), "statusCode", statusCode);
+  cJSON_AddStringToObject(tree.root(), "resultInfo", resultInfo);
   SendEnvelope(res, tree);
+}
+
+void SendPrintAnswer(httplib::Response& res, const std::optional<PrintRefusal>& refusal) {
+  if (refusal) return SendPrintAnswer(res, "10002", RefusalText(*refusal));
+  SendPrintAnswer(res, "10001", "hahah");
 }
 
 }  // namespace
@@ -96,6 +104,11 @@ void HandlePrintImage(const httplib::Request& req, httplib::Response& res,
                       const httplib::ContentReader& content_reader) {
   AddCorsHeaders(res);
   const std::string printName = PrinterNameFromParams(req);
+  const std::optional<int> copies = CopiesParam(req);
+  if (!copies) {
+    LogLine("PrintImage: copies is not a whole number from 1 to 999; nothing printed.");
+    return SendPrintAnswer(res, "10002", "Copies must be a whole number from 1 to 999");
+  }
   if (req.is_multipart_form_data()) {
     if (!ReadMultipart(content_reader)) return RefuseIncompleteBody(res);
     LogLine("PrintImage: no part of a multipart body carries the image; nothing printed.");
@@ -103,7 +116,7 @@ void HandlePrintImage(const httplib::Request& req, httplib::Response& res,
   }
   std::string body;
   if (!ReadBody(req, content_reader, body)) return RefuseIncompleteBody(res);
-  SendPrintAnswer(res, PrintImagePayload(std::move(body), printName));
+  SendPrintAnswer(res, PrintImagePayload(std::move(body), printName, *copies));
 }
 
 }  // namespace orvi

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "print_service/api/copies_param.h"
 #include "print_service/api/endpoints.h"
 #include "standin/control.h"
 #include "standin/control_spooler.h"
@@ -222,6 +223,9 @@ TEST_F(PrintingEndpointsTest, EveryRefusalSaysWhyAndPrintsNothing) {
       {"longer than any paper", "?printName=ORVI", "h," + Base64(test_support::DeclaredPng(39330, 12)),
        "text/plain", nullptr, "Label is too large for the paper",
        "Image of 39330 x 12 pixels has no paper size; nothing printed."},
+      {"smaller than any paper", "?printName=ORVI", "h," + Base64(test_support::DeclaredPng(1, 1)), "text/plain",
+       nullptr, "Label is too small for the paper",
+       "Image of 1 x 1 pixels is under a tenth of a millimetre; nothing printed."},
       {"no folder for the file", "?printName=ORVI", labelA, "text/plain", "SHGetFolderPathW",
        "Failed to save image", "Failed to retrieve Common Documents folder path."},
       {"no device mode", "?printName=ORVI", labelA, "text/plain", "DocumentPropertiesW",
@@ -308,6 +312,38 @@ TEST_F(PrintingEndpointsTest, ABodyCutShortIsNeitherSavedNorPrinted) {
     EXPECT_FALSE(std::filesystem::exists(ImageFile())) << c.what;
     EXPECT_EQ(standin::Jobs().size(), jobsBefore) << c.what;
   }
+}
+
+TEST(CopiesParam, AWholeNumberFromOneTo999) {
+  const struct {
+    std::string value;
+    std::optional<int> copies;
+  } cases[] = {{"1", 1},           {"3", 3},           {"999", 999},       {"007", 7},
+               {"0", std::nullopt}, {"1000", std::nullopt}, {"-1", std::nullopt}, {"+2", std::nullopt},
+               {"2.0", std::nullopt}, {"", std::nullopt}, {" 2", std::nullopt}, {"0x10", std::nullopt},
+               {"99999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(orvi::ParseCopies(c.value), c.copies) << c.value;
+}
+
+// Copies are pages of one job; a value that is not a whole number in range
+// prints nothing and says so; "copies" never names a queue.
+TEST_F(PrintingEndpointsTest, CopiesArePagesOfOneJob) {
+  standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
+  const std::string body = "h," + Base64(SolidPng(40));
+  EXPECT_EQ(PostJson("/ovapi/PrintImage?printName=ORVI&copies=3", body), kPrinted);
+  EXPECT_EQ(PostJson("/ovapi/PrintImage?a=ORVI&copies=2", body), kPrinted);
+  for (const char* bad : {"0", "1000", "two", ""})
+    EXPECT_EQ(PostJson(std::string("/ovapi/PrintImage?printName=ORVI&copies=") + bad, body),
+              "{\n\t\"statusCode\":\t\"10002\",\n\t\"resultInfo\":\t\"Copies must be a whole number from 1 to 999\"\n}")
+        << bad;
+  const auto jobs = standin::Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].queue, L"ORVI");
+  ASSERT_EQ(jobs[0].pages.size(), 3u);
+  for (const auto& page : jobs[0].pages) EXPECT_EQ(page.pixels, jobs[0].pages[0].pixels);
+  EXPECT_EQ(jobs[0].pages[2].At(5, 5), 0xFF282828u);
+  EXPECT_EQ(jobs[1].queue, L"ORVI");
+  EXPECT_EQ(jobs[1].pages.size(), 2u);
 }
 
 // A client that sends its whole request and then shuts down its sending

@@ -4,18 +4,12 @@
 #include <variant>
 
 #include "print_service/api/endpoints.h"
+#include "print_service/api/printer_name_param.h"
 #include "print_service/api/response_envelope.h"
 #include "print_service/printing/resolution_lookup.h"
 
 namespace orvi {
 namespace {
-
-// The first `printName` parameter (query before form), up to any zero byte:
-// the lookup works on zero-terminated names.
-std::string PrinterNameOf(const httplib::Request& req) {
-  std::string value = req.get_param_value("printName");
-  return std::string(value.c_str());
-}
 
 void AddError(const JsonTree& tree, const char* message) {
   cJSON_AddStringToObject(tree.root(), "statusCode", "10002");
@@ -37,7 +31,7 @@ void AddResolution(const JsonTree& tree, const PrinterResolution& r) {
 void HandleGetPrinterResolution(const httplib::Request& req, httplib::Response& res) {
   AddCorsHeaders(res);
   JsonTree tree;
-  const std::string printerName = PrinterNameOf(req);
+  const std::string printerName = PrinterNameParam(req);
   if (printerName.empty()) {
     AddError(tree, "Printer name is required");
   } else {

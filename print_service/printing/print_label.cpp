@@ -47,30 +47,29 @@ DWORD DriverMaxExtent(const std::wstring& queue, const DEVMODEW& devmode) {
 }
 
 // The label page for a picture, when the device mode can hold it and the
-// driver's paper can take it; no value after one log line.
+// driver's paper can take it; no value, with the reason set, after one log
+// line. A page under a tenth of a millimetre is not "too large": a page
+// told so would make the picture smaller still.
 std::optional<PaperSize> LabelPage(const DEVMODEW& devmode, DWORD maxExtent, long long width,
-                                   long long height) {
+                                   long long height, PrintRefusal& refusal) {
   const PaperSize paper = LabelPaperSize(devmode.dmPrintQuality, width, height);
+  if (paper.length < 1 || paper.width < 1) {
+    LogLine("Image of " + PixelsText(width, height) +
+            " is under a tenth of a millimetre; nothing printed.");
+    refusal = PrintRefusal::LabelTooSmall;
+    return std::nullopt;
+  }
   if (!FitsDevMode(paper) || !FitsMaxExtent(paper, maxExtent)) {
     LogLine("Image of " + PixelsText(width, height) + " has no paper size; nothing printed.");
+    refusal = PrintRefusal::LabelTooLarge;
     return std::nullopt;
   }
   return paper;
 }
 
-// Starts the document, prints its page and ends it; false when the
-// spooler or the driver refused any step (the document is then aborted).
-bool PrintPage(HDC dc, const CImage& img) {
-  DOCINFOW doc_info{};
-  doc_info.cbSize = sizeof(DOCINFOW);
-  doc_info.lpszDocName = L"orvi label";
-  const int jobId = StartDocW(dc, &doc_info);
-  const DWORD startDocError = GetLastError();
-  if (jobId <= 0)
-    LogLine("StartDoc 错误，错误代码：" + std::to_string(static_cast<unsigned long>(startDocError)) +
-            " | work id:" + std::to_string(jobId));
-  LogLine("作业编号：" + std::to_string(jobId));
-  if (jobId <= 0) return false;  // no document: nothing to draw on
+// One page with the picture; false, with the document aborted, when the
+// driver refused it.
+bool PrintOnePage(HDC dc, const CImage& img) {
   if (StartPage(dc) < 0) {
     std::printf("StartPage 错误\n");
     std::fflush(stdout);
@@ -90,6 +89,25 @@ bool PrintPage(HDC dc, const CImage& img) {
     AbortDoc(dc);
     return false;
   }
+  return true;
+}
+
+// Starts the document, prints `copies` pages of the picture and ends it;
+// false when the spooler or the driver refused any step (the document is
+// then aborted). Copies are pages of one job, so the spooler holds one job.
+bool PrintPages(HDC dc, const CImage& img, int copies) {
+  DOCINFOW doc_info{};
+  doc_info.cbSize = sizeof(DOCINFOW);
+  doc_info.lpszDocName = L"orvi label";
+  const int jobId = StartDocW(dc, &doc_info);
+  const DWORD startDocError = GetLastError();
+  if (jobId <= 0)
+    LogLine("StartDoc 错误，错误代码：" + std::to_string(static_cast<unsigned long>(startDocError)) +
+            " | work id:" + std::to_string(jobId));
+  LogLine("作业编号：" + std::to_string(jobId));
+  if (jobId <= 0) return false;  // no document: nothing to draw on
+  for (int page = 0; page < copies; ++page)
+    if (!PrintOnePage(dc, img)) return false;
   if (EndDoc(dc) <= 0) {
     LogLine("EndDoc failed: " + ErrorCode());
     return false;
@@ -101,7 +119,7 @@ bool PrintPage(HDC dc, const CImage& img) {
 
 }  // namespace
 
-std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldImageFile& file) {
+std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldImageFile& file, int copies) {
   if (printName.empty()) printName = "ORVI";
 
   std::string bytes;
@@ -145,7 +163,8 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   LogDeviceCaps(dc.get());
 
   const DWORD maxExtent = DriverMaxExtent(queue.wide, *devmode);
-  if (!LabelPage(*devmode, maxExtent, size->width, size->height)) return PrintRefusal::LabelTooLarge;
+  PrintRefusal pageRefusal{};
+  if (!LabelPage(*devmode, maxExtent, size->width, size->height, pageRefusal)) return pageRefusal;
   CImage img;
   if (!img.Load(bytes)) {
     LogLine("Could not load the image tempOV.JPG; nothing printed.");
@@ -153,8 +172,9 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   }
   std::string().swap(bytes);
   // The decoder has the last word on the size; its page is checked again.
-  const std::optional<PaperSize> paper = LabelPage(*devmode, maxExtent, img.GetWidth(), img.GetHeight());
-  if (!paper) return PrintRefusal::LabelTooLarge;
+  const std::optional<PaperSize> paper =
+      LabelPage(*devmode, maxExtent, img.GetWidth(), img.GetHeight(), pageRefusal);
+  if (!paper) return pageRefusal;
 
   ApplyLabelPage(*devmode, *paper);
   std::printf("%d  %d", paper->length, paper->width);
@@ -164,7 +184,7 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   block.Unlock();
   LogLine("打印质量设置1: " + std::to_string(printQuality));
 
-  if (!PrintPage(dc.get(), img)) return PrintRefusal::SpoolerRefused;
+  if (!PrintPages(dc.get(), img, copies)) return PrintRefusal::SpoolerRefused;
   LogLine("打印质量设置2: " + std::to_string(printQuality));
   return std::nullopt;
 }

@@ -339,6 +339,10 @@ TEST(ImageMeasure, TheHeaderTellsTheSizeOfEveryFormat) {
   MakeImage(Format::Bmp, 33, 19, bmp);
   std::string coreBmp = bmp;  // the old 12-byte header, with 16-bit sizes
   coreBmp.replace(14, 8, std::string("\x0c\0\0\0\x22\0\x14\0", 8));
+  // A Huffman table of more than 256 codes (17 counts of 16) ahead of the
+  // frame: a decoder that builds it writes past its table.
+  std::string badTable = jpeg;
+  badTable.insert(2, std::string("\xff\xc4\x00\x13\x00", 5) + std::string(16, '\x11'));
   std::string topDownBmp = bmp;
   topDownBmp.replace(22, 4, std::string("\xed\xff\xff\xff", 4));  // height -19
   const struct {
@@ -348,8 +352,8 @@ TEST(ImageMeasure, TheHeaderTellsTheSizeOfEveryFormat) {
   } cases[] = {
       {"png", PngBytes(40, 30), std::make_pair(40LL, 30LL)},
       {"png declaring 12000 x 12000", DeclaredPng(12000, 12000), std::make_pair(12000LL, 12000LL)},
-      // More than 2^30 bytes of pixels: no decoder takes it, so it is no picture.
-      {"png declaring 2^31 - 1 x 1", DeclaredPng(0x7FFFFFFF, 1), std::nullopt},
+      {"png declaring 2^31 - 1 x 1", DeclaredPng(0x7FFFFFFF, 1), std::make_pair(0x7FFFFFFFLL, 1LL)},
+      {"png declaring 2^31 x 1", DeclaredPng(0x80000000u, 1), std::nullopt},
       {"jpeg", jpeg, std::make_pair(31LL, 17LL)},
       {"bmp", bmp, std::make_pair(33LL, 19LL)},
       {"bmp with a core header", coreBmp, std::make_pair(34LL, 20LL)},
@@ -357,6 +361,11 @@ TEST(ImageMeasure, TheHeaderTellsTheSizeOfEveryFormat) {
       {"gif declaring 23000 x 23000", DeclaredGif(23000, 23000), std::make_pair(23000LL, 23000LL)},
       {"png without its header", std::string("\x89PNG\r\n\x1a\n", 8), std::nullopt},
       {"jpeg without a frame", std::string("\xff\xd8\xff\xd9", 4), std::nullopt},
+      {"jpeg with a Huffman table too large", badTable, std::nullopt},
+      {"jpeg cut after its frame", jpeg.substr(0, jpeg.find("\xff\xda") + 4), std::make_pair(31LL, 17LL)},
+      {"png whose first chunk is not its header", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIDAT", 16) + std::string(16, 'A'),
+       std::nullopt},
+      {"gif of no size", DeclaredGif(0, 10), std::nullopt},
       {"tga", std::string("\0\0\2\0", 4), std::nullopt},
   };
   for (const auto& c : cases) {
@@ -385,8 +394,9 @@ struct SizeCase {
 
 // Too many pixels are refused from the header alone, before the spooler is
 // asked anything; a page too large for the paper fields or for the driver's
-// largest paper, before anything is decoded or a job begins.
-TEST_F(PrintLabelTest, PicturesTooLargeAreRefusedBeforeTheyAreDecoded) {
+// largest paper, or too small to be a page, before anything is decoded or a
+// job begins.
+TEST_F(PrintLabelTest, PicturesWithoutALabelPageAreRefusedBeforeTheyAreDecoded) {
   using R = orvi::PrintRefusal;
   const SizeCase cases[] = {
       {"12000 x 12000 png", DeclaredPng(12000, 12000), 0, 0, R::ImageTooLarge,
@@ -399,7 +409,9 @@ TEST_F(PrintLabelTest, PicturesTooLargeAreRefusedBeforeTheyAreDecoded) {
        "Image of 39000 x 240 pixels has no paper size; nothing printed.\n"},
       {"wider than the driver's paper", DeclaredPng(600, 1500), 1180, 10000, R::LabelTooLarge,
        "Image of 600 x 1500 pixels has no paper size; nothing printed.\n"},
-      {"as large as the driver's paper", PngBytes(12000, 1416), 1180, 10000, std::nullopt, ""},
+      {"under a tenth of a millimetre", DeclaredPng(1, 1), 0, 0, R::LabelTooSmall,
+       "Image of 1 x 1 pixels is under a tenth of a millimetre; nothing printed.\n"},
+      {"as large as the driver's paper", PngBytes(600, 120), 100, 500, std::nullopt, ""},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.what);

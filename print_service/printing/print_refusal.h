@@ -10,6 +10,7 @@ enum class PrintRefusal {
   SaveFailed,             // the image file could not be written
   ImageTooLarge,          // more pixels than a label picture may have
   LabelTooLarge,          // the page would not fit the printer's paper
+  LabelTooSmall,          // the page would be under a tenth of a millimetre
   OpenPrinterFailed,      // no such queue, or no access to it
   PrinterSettingsFailed,  // the queue's device mode could not be read
   CreateDcFailed,         // no device context for the queue

@@ -15,12 +15,12 @@ std::mutex& PrintTurn() {
 }
 }  // namespace
 
-std::optional<PrintRefusal> PrintImagePayload(std::string body, const std::string& printName) {
+std::optional<PrintRefusal> PrintImagePayload(std::string body, const std::string& printName, int copies) {
   std::lock_guard<std::mutex> turn(PrintTurn());
   HeldImageFile file;  // deleted when the job is done, whatever happened
   if (auto refusal = SaveImagePayload(std::move(body), file)) return refusal;
   LogLine("start print");
-  return PrintLabelImage(printName, file);
+  return PrintLabelImage(printName, file, copies);
 }
 
 }  // namespace orvi

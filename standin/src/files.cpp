@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "device_io_internal.h"
 #include "standin/control.h"
 #include "standin/control_files.h"
 #include "standin/control_text.h"
@@ -318,14 +319,18 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 }
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
-                     LPOVERLAPPED) {
+                     LPOVERLAPPED lpOverlapped) {
   STANDIN_ENTER("ReadFile", FALSE);
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   Files& f = files();
-  std::lock_guard<std::mutex> lock(f.mutex);
+  std::unique_lock<std::mutex> lock(f.mutex);
   OpenFile* found = OpenForAccess(f, hFile, GENERIC_READ);
   if (found == nullptr) return FALSE;
   OpenFile& of = *found;
+  if (!of.file && standin::device_io::IsSilent(of.device)) {
+    lock.unlock();
+    return standin::device_io::ReadSilent(hFile, lpOverlapped);
+  }
   size_t got = 0;
   if (of.file) {
     std::fseek(of.file, of.position, SEEK_SET);
@@ -340,6 +345,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
     }
   }
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = static_cast<DWORD>(got);
+  lock.unlock();
+  if (lpOverlapped) standin::device_io::CompleteAtOnce(lpOverlapped, static_cast<DWORD>(got));
   return TRUE;
 }
 

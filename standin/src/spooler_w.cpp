@@ -1,5 +1,5 @@
-// The wide spooler calls of the print service: EnumPrintersW level 2 and
-// DocumentPropertiesW.
+// The wide spooler calls of the print service: EnumPrintersW and
+// GetPrinterW at level 2, and DocumentPropertiesW.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,6 +64,7 @@ void FillRecord(const Queue& q, PRINTER_INFO_2W& r, Packer& pack) {
   r.pParameters = pack.String(L"");
   r.Attributes = q.attributes;
   r.Status = q.status;
+  r.cJobs = q.jobs;
 }
 
 // The device-mode fields that DM_IN_BUFFER merges, by their dmFields bit.
@@ -151,5 +152,34 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR, PDEVMODEW pDevMod
       std::memcpy(pDevModeOutput, &out, sizeof(DEVMODEW));
     }
     return IDOK;
+  });
+}
+
+BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  STANDIN_ENTER("GetPrinterW", FALSE);
+  if (pcbNeeded == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return WithModel([&](Model& m) -> BOOL {
+    auto it = m.printerHandles.find(hPrinter);
+    const Queue* q = it == m.printerHandles.end() ? nullptr : standin::spooler_internal::Find(m, it->second);
+    if (q == nullptr) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (Level != 2) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    const size_t needed = sizeof(PRINTER_INFO_2W) + RecordExtraBytes(*q);
+    *pcbNeeded = static_cast<DWORD>(needed);
+    if (pPrinter == nullptr || cbBuf < needed) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    Packer pack(pPrinter + sizeof(PRINTER_INFO_2W));
+    FillRecord(*q, *reinterpret_cast<PRINTER_INFO_2W*>(pPrinter), pack);
+    return TRUE;
   });
 }

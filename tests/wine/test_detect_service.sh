@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# ORVIDetectService under Wine's service manager, with no USB printer
-# attached. A CUPS queue stands for the driver's queue; it is already named
-# as the service names it, since Wine's renames and non-CUPS queues on CUPS
-# ports do not survive. With Position 1 and no printer, the service keeps
-# it, writes its settings from an all-zero block and marks it offline; STOP
-# ends in STOPPED; started from a console the program exits with 0.
+# ORVIDetectService under Wine's service manager.
+# 1. No USB printer attached. A CUPS queue stands for the driver's queue; it
+#    is already named as the service names it, since Wine's renames and
+#    non-CUPS queues on CUPS ports do not survive. With Position 1 and no
+#    printer, the service keeps it, writes its settings from an all-zero
+#    block and marks it offline; STOP ends in STOPPED; started from a console
+#    the program exits with 0.
+# 2. Two label printers attached, the first one silent: its device path is
+#    a FIFO nobody writes, so a read on it never returns. The service still
+#    reaches RUNNING, counts the silent printer with an all-zero block, adds
+#    the second printer's queue (on the FILE: port, which Wine keeps) with
+#    that printer's settings, and stops on STOP.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 SERVICE="USB Printer Service ORVI"
@@ -19,13 +25,44 @@ keep_dir=$(mktemp -d)
 cleanup() {
   exec 7>&- 2>/dev/null  # end of input ends the keeper
   [ -n "$keeper" ] && kill "$keeper" 2>/dev/null
+  detach_printers
   wine_stop_all
   rm -rf "$keep_dir"
 }
 trap cleanup EXIT
 
+INTERFACE_CLASS="{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
+DEVICE_CLASSES="HKLM\\System\\CurrentControlSet\\Control\\DeviceClasses\\$INTERFACE_CLASS"
+USB_DEVICES="HKLM\\System\\CurrentControlSet\\Enum\\USB\\VID_8888&PID_0026&MI_02"
+ADDED_QUEUE="$QUEUE #1"
+ADDED_KEY="HKLM\\System\\CurrentControlSet\\Control\\Print\\Printers\\$ADDED_QUEUE"
+
+# attach_printer INSTANCE FILE: interface 2 of a label printer, as SetupAPI
+# lists it; CreateFileA on its device path opens FILE.
+attach_printer() {
+  local instance=$1 file=$2
+  local path="usb#vid_8888&pid_0026&mi_02#$instance#$INTERFACE_CLASS"
+  local key="$DEVICE_CLASSES\\##?#USB#VID_8888&PID_0026&MI_02#$instance#$INTERFACE_CLASS"
+  wine reg add "$key" /v DeviceInstance /t REG_SZ /d "USB\\VID_8888&PID_0026&MI_02\\$instance" /f /reg:64 >/dev/null
+  wine reg add "$key\\#" /v SymbolicLink /t REG_SZ /d "\\\\?\\$path" /f /reg:64 >/dev/null
+  wine reg add "$key\\#\\Control" /v Linked /t REG_DWORD /d 1 /f /reg:64 >/dev/null
+  wine reg add "$USB_DEVICES\\$instance" /v ClassGUID /t REG_SZ /d "$INTERFACE_CLASS" /f /reg:64 >/dev/null
+  wine reg add "$USB_DEVICES\\$instance\\Control" /f /reg:64 >/dev/null
+  ln -sfn "$file" "$WINEPREFIX/dosdevices/$path"
+}
+
+# Leaves the prefix as the other checks expect it: no printer attached, no
+# queue but the CUPS one.
+detach_printers() {
+  wine reg delete "$DEVICE_CLASSES" /f /reg:64 >/dev/null 2>&1
+  wine reg delete "$USB_DEVICES" /f /reg:64 >/dev/null 2>&1
+  wine reg delete "$ADDED_KEY" /f >/dev/null 2>&1
+  rm -f "$WINEPREFIX"/dosdevices/usb#*
+}
+
 require_exe_and_prefix "$EXE"
 cups_ready "$QUEUE"
+detach_printers
 mkdir -p "$INSTALL_DIR"
 cp "$EXE" "$INSTALL_DIR/"
 rm -rf "$DATA_DIR"
@@ -91,6 +128,33 @@ check_eq "the data directory is the default, in the programs' registry view" 'C:
   "$(reg_value 'HKLM\Software\ORVI' 'Data Directory' "$REG_VIEW")"
 attributes=$(reg_value "$PRINTER_KEY" Attributes)
 check "the queue without a printer is marked offline" test $((${attributes:-0} & 0x400)) -ne 0
+
+wine net stop "$SERVICE" >/dev/null 2>&1
+check "STOP ends in STOPPED" wait_for_state STOPPED 30
+
+# --- 2. A printer that never answers, and one that does.
+mkfifo "$keep_dir/silent"
+printf '\x5a\0\0\0\0\0\0\0\x07\x08\x09\x01' >"$keep_dir/answering"
+attach_printer "7&1a2b3c&0&0001" "$keep_dir/silent"
+attach_printer "7&1a2b3c&0&0002" "$keep_dir/answering"
+wine reg add "$key" /v PrinterPort /t REG_SZ /d "FILE:" /f "$REG_VIEW" >/dev/null
+rm -f "$DATA_DIR"/*  # the directory stays: the registry names it
+
+started=$SECONDS
+wine net start "$SERVICE" >/dev/null 2>&1
+check "with a silent printer the service reaches RUNNING within 30 s" wait_for_state RUNNING 30
+echo "  ($(service_state) after $((SECONDS - started)) s)"
+check_eq "the silent printer's queue keeps Position 1" 0x1 "$(reg_value "$PRINTER_KEY\\PrinterDriverData" Position)"
+ini=$(tr -d '\r' <"$DATA_DIR/$QUEUE.ini" 2>/dev/null)
+check_eq "the silent printer counts with an all-zero block" \
+  "$(printf '[Print Settings]\nResolution=203\nPrinttype=0\nThickness=0\nSpeed=0')" "$ini"
+check_eq "the other printer's queue is added on the driver with Position 2" "$driver 0x2" \
+  "$(reg_value "$ADDED_KEY" "Printer Driver") $(reg_value "$ADDED_KEY\\PrinterDriverData" Position)"
+ini=$(tr -d '\r' <"$DATA_DIR/$ADDED_QUEUE.ini" 2>/dev/null)
+check_eq "its settings come from its own block" \
+  "$(printf '[Print Settings]\nResolution=203\nPrinttype=7\nThickness=8\nSpeed=9')" "$ini"
+attributes=$(reg_value "$PRINTER_KEY" Attributes)
+check "with its printer attached the first queue is online again" test $((${attributes:-0} & 0x400)) -eq 0
 
 wine net stop "$SERVICE" >/dev/null 2>&1
 check "STOP ends in STOPPED" wait_for_state STOPPED 30

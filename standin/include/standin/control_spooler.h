@@ -29,6 +29,7 @@ struct Queue {
   std::wstring portName = L"USB001";
   DWORD attributes = 0;
   DWORD status = 0;
+  DWORD jobs = 0;  // jobs waiting in the queue, as GetPrinter reports them (cJobs)
   DEVMODEW devmode{};  // the queue's default; see DefaultDevMode
   DeviceCaps caps;
   // The largest paper the driver takes, in tenths of a millimetre, as

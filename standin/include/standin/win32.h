@@ -13,6 +13,7 @@
 #include "standin/registry.h"
 #include "standin/profile.h"
 #include "standin/files.h"
+#include "standin/overlapped_io.h"
 #include "standin/stdio_wide.h"
 #include "standin/setupapi.h"
 #include "standin/service.h"

@@ -1,0 +1,194 @@
+# Shared by the installer's checks (test_install_*.sh), sourced after
+# lib.sh: the package under test, a fresh prefix per scenario, msiexec run
+# from a .bat, and what the checks read back from Wine.
+
+VERSION=$(sed -n 's/^project(ORVI VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
+SERVICE="USB Printer Service ORVI"
+QUEUE=ORVI
+PRINTER_KEY="HKLM\\System\\CurrentControlSet\\Control\\Print\\Printers\\$QUEUE"
+INSTALL_KEY="HKLM\\SOFTWARE\\$SERVICE"
+ORVI_KEY='HKLM\Software\ORVI'
+RUN_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+# The deliverable from dist/ wherever the 32-bit programs run; elsewhere a
+# package built the same way from the 64-bit programs, which writes the
+# 64-bit view that those programs read.
+if wine_runs_32bit; then
+  PACKAGE=$ROOT/dist/ORVI-$VERSION.msi
+  PACKAGE_ARCH=x86
+  PACKAGE_BIN=$ROOT/build/win32/installer/bin
+  PROGRAM_FILES="Program Files (x86)"
+else
+  PACKAGE=$ROOT/build/win64/installer/ORVI-$VERSION-x64.msi
+  PACKAGE_ARCH=x64
+  PACKAGE_BIN=$ROOT/build/win64/installer/bin
+  PROGRAM_FILES="Program Files"
+  echo "note: installing the x64 package built from the 64-bit programs, not dist/ORVI-$VERSION.msi"
+fi
+
+keeper=""
+scenario_dir=""
+
+# A new prefix for one scenario, with one Wine process that keeps its
+# server (and so the installed service) alive until the scenario ends.
+fresh_prefix() {  # fresh_prefix NAME
+  end_scenario
+  export WINEPREFIX=$ROOT/build/wine-install-$1
+  wine_stop_all  # a server left from an earlier run of this scenario
+  rm -rf "$WINEPREFIX"
+  wine_prefix_ready || { echo "FAIL - Wine could not create its prefix"; exit 1; }
+  PROGRAM_DIR=$WINEPREFIX/drive_c/$PROGRAM_FILES/ORVI
+  DATA_DIR=$WINEPREFIX/drive_c/ProgramData/ORVI
+  scenario_dir=$(mktemp -d)
+  mkdir -p "$WINEPREFIX/drive_c/orvi-test"
+  # The keeper reads a pipe this script holds open; it must not inherit the
+  # script's output or its locks, or the runner would wait for it.
+  mkfifo "$scenario_dir/keep"
+  wine cmd <"$scenario_dir/keep" >/dev/null 2>&1 7>&- 8>&- 9>&- &
+  keeper=$!
+  exec 7>"$scenario_dir/keep"
+}
+
+# A prefix takes over a gigabyte: it is kept only when a check failed.
+end_scenario() {
+  [ -n "$scenario_dir" ] || return 0
+  exec 7>&- 2>/dev/null  # end of input ends the keeper
+  [ -n "$keeper" ] && kill "$keeper" 2>/dev/null
+  keeper=""
+  wine_stop_all
+  rm -rf "$scenario_dir"
+  scenario_dir=""
+  if [ "$failures" -eq 0 ]; then
+    rm -rf "$WINEPREFIX"
+  else
+    echo "note: $WINEPREFIX is kept for a look at what failed"
+  fi
+}
+
+# A package of another version, built the same way from the same programs.
+build_package() {  # build_package VERSION: prints the package's path
+  local out=$WINEPREFIX/drive_c/orvi-test/ORVI-$1.msi
+  bash "$ROOT/installer/build_msi.sh" --version "$1" --arch "$PACKAGE_ARCH" --bin "$PACKAGE_BIN" --out "$out" >&2
+  echo "$out"
+}
+
+# The version with its last number raised by $2.
+later_version() { awk -F. -v n="$2" -v OFS=. '{$NF += n; print}' <<<"$1"; }
+
+# Runs "msiexec ARGUMENTS" exactly as written, as Windows would, from a
+# .bat (Wine quotes a whole argument that holds a space), with a verbose
+# log in $LOG. Returns msiexec's exit code, of which Wine keeps only the
+# low 8 bits (1603 is 67).
+LOG=
+msiexec_as() {  # msiexec_as NAME ARGUMENTS
+  local name=$1; shift
+  LOG=$WINEPREFIX/drive_c/orvi-test/$name.log
+  printf 'msiexec %s /l*v C:\\orvi-test\\%s.log\r\nexit %%ERRORLEVEL%%\r\n' "$*" "$name" \
+    >"$WINEPREFIX/drive_c/orvi-test/$name.bat"
+  wine cmd /c "C:\\orvi-test\\$name.bat" >/dev/null 2>&1
+  local rc=$?
+  # An interactive install may hand its last steps to a process of its own.
+  for _ in $(seq 60); do pgrep -f 'msiexec.exe' >/dev/null || break; sleep 0.5; done
+  return $rc
+}
+
+# Copies a package into the prefix: the command lines name it as C:\orvi-test\FILE.
+stage_package() { cp "$1" "$WINEPREFIX/drive_c/orvi-test/"; echo "C:\\orvi-test\\$(basename "$1")"; }
+
+log_has() { tr -d '\0' <"$LOG" | grep -q -- "$1"; }
+
+reg_value() {  # reg_value KEY NAME [VIEW]: the data of one value, empty when absent
+  wine reg query "$1" /v "$2" ${3:+$3} 2>/dev/null | tr -d '\r' |
+    sed -n "s/^[[:space:]]*$2[[:space:]]\{1,\}REG_[A-Z_]*[[:space:]]*//p"
+}
+value_absent() { ! wine reg query "$1" /v "$2" ${3:+$3} >/dev/null 2>&1; }
+
+service_state() {
+  wine sc query "$SERVICE" 2>/dev/null | tr -d '\r' |
+    sed -n 's/.*STATE[[:space:]]*:[[:space:]]*[0-9]*[[:space:]]*//p' | awk '{print $1}'
+}
+wait_for_state() {  # wait_for_state STATE SECONDS
+  local i
+  for ((i = 0; i < $2 * 2; i++)); do
+    [ "$(service_state)" == "$1" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# The versions of the package registered as installed products.
+installed_versions() {
+  wine reg query "$UNINSTALL_KEY" /s 2>/dev/null | tr -d '\r' | awk '
+    /^HKEY/ {name = ""; version = ""}
+    /DisplayName/ {sub(/.*REG_SZ[[:space:]]*/, ""); name = $0}
+    /DisplayVersion/ {sub(/.*REG_SZ[[:space:]]*/, ""); version = $0}
+    name == "ORVI Label Printing" && version != "" {print version; name = ""}' | sort -u | tr '\n' ' '
+}
+
+# The tray program as Wine runs it: a process named by its Windows path.
+tray_pattern='^[A-Z]:\\.*ORVIPrintService\.exe$'
+tray_running() { pgrep -f "$tray_pattern" >/dev/null; }
+tray_gone() { ! tray_running; }
+tray_path() { pgrep -af "$tray_pattern" | head -1 | cut -d' ' -f2-; }
+
+# Under Wine the print service's exclusive bind fails while connections
+# that an earlier server on the port closed itself linger in TIME_WAIT (up
+# to a minute); Windows refuses the bind only while they are active. The
+# checks' own requests let curl close first, so they leave none.
+wait_port_free() {
+  local i
+  for ((i = 0; i < 90; i++)); do
+    [ -z "$(ss -Htan state time-wait '( sport = :6780 )')" ] && return 0
+    sleep 1
+  done
+  return 1
+}
+
+# A simulated logon: wineboot starts the HKLM Run entries, which a fresh
+# Wine server does not; Windows starts them at every logon.
+logon() { wine wineboot >/dev/null 2>&1; }
+
+# The arrangement the detection service needs to have something to do:
+# a CUPS queue standing for the driver's queue, already named as the
+# service names a single queue (Wine drops renamed and non-CUPS queues on
+# CUPS ports), with Position 1, and one attached label printer.
+# Sets DRIVER to the driver Wine gives the CUPS queue.
+arrange_printer() {  # arrange_printer CONFIG_BLOCK_FILE
+  cups_ready "$QUEUE"
+  # Any start of a program that uses the spooler lets Wine take in the
+  # CUPS queue; the detection service started from a console just returns.
+  wine "$PACKAGE_BIN/ORVIDetectService.exe" >/dev/null 2>&1
+  DRIVER=$(reg_value "$PRINTER_KEY" "Printer Driver")
+  wine reg add "$PRINTER_KEY\\PrinterDriverData" /v Position /t REG_DWORD /d 1 /f >/dev/null
+  attach_label_printer "$1"
+}
+
+# An attached USB label printer, as SetupAPI lists it from the registry
+# (Wine has no USB devices): its device path opens the file that the
+# prefix's dosdevices entry points to, and one read returns the block.
+attach_label_printer() {  # attach_label_printer CONFIG_BLOCK_FILE
+  local class='{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}' lower='{28d78fad-5a12-11d1-ae5b-0000f803a8c2}'
+  local instance='1&orvi&0&0001' hardware='VID_8888&PID_0026&MI_02'
+  local link="usb#vid_8888&pid_0026&mi_02#$instance#$lower"
+  local iface="HKLM\\System\\CurrentControlSet\\Control\\DeviceClasses\\$class\\##?#USB#$hardware#$instance#$lower"
+  local device="HKLM\\System\\CurrentControlSet\\Enum\\USB\\$hardware\\$instance"
+  wine reg add "$iface" /v DeviceInstance /t REG_SZ /d "USB\\$hardware\\$instance" /f /reg:64 >/dev/null
+  wine reg add "$iface\\#" /v SymbolicLink /t REG_SZ /d "\\\\?\\$link" /f /reg:64 >/dev/null
+  wine reg add "$iface\\#\\Control" /v Linked /t REG_DWORD /d 1 /f /reg:64 >/dev/null
+  wine reg add "$device" /v ClassGUID /t REG_SZ /d '{36fc9e60-c465-11cf-8056-444553540000}' /f /reg:64 >/dev/null
+  wine reg add "$device\\Control" /f /reg:64 >/dev/null
+  ln -sf "$(realpath "$1")" "$WINEPREFIX/dosdevices/$link"
+}
+
+# A configuration block of a 300-dpi-class printer (byte 11 = 2) with
+# print type 1, thickness 2 and speed 3 in bytes 8 to 10.
+write_config_block() {  # write_config_block FILE
+  /usr/bin/python3 -c '
+import sys
+block = bytearray(range(64))
+block[8:12] = bytes([1, 2, 3, 2])
+open(sys.argv[1], "wb").write(bytes(block))' "$1"
+}
+
+trap end_scenario EXIT

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The package's life on one machine, under Wine in a fresh prefix: refused
+# installs that change nothing; the install with its files, values,
+# service and versions; a logon that starts the tray program, which then
+# reads the settings the detection service wrote for the attached printer;
+# upgrades without and with a property; a refused downgrade; the
+# uninstall, which keeps the queues' settings files.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/install_lib.sh"
+
+[ -f "$PACKAGE" ] || { echo "FAIL - $PACKAGE is missing (bash scripts/package.sh)"; exit 1; }
+work=$(mktemp -d)
+trap 'end_scenario; rm -rf "$work"' EXIT
+write_config_block "$work/block.bin"
+
+fresh_prefix lifecycle
+arrange_printer "$work/block.bin"
+check "Wine lists the CUPS queue with a driver" test -n "$DRIVER"
+package=$(stage_package "$PACKAGE")
+values() {
+  echo "$(reg_value "$INSTALL_KEY" PrinterName "$REG_VIEW")|$(reg_value "$INSTALL_KEY" DriverName "$REG_VIEW")|$(reg_value "$INSTALL_KEY" PrinterPort "$REG_VIEW")"
+}
+
+# --- Values the detection service could not work with: refused, nothing changed.
+msiexec_as refused-driver "/i $package /qn"
+check_eq "without DRIVERNAME the install is refused (1603)" 67 $?
+check "the log says DRIVERNAME is required" log_has "DRIVERNAME is required"
+msiexec_as refused-name "/i $package /qn DRIVERNAME=\"$DRIVER\" PRINTERNAME=$(printf 'N%.0s' $(seq 221))"
+check_eq "a printer name of 221 bytes is refused (1603)" 67 $?
+check "the log says how long it may be" log_has "PRINTERNAME is 221 bytes long in this PC's code page; .* at most 220"
+check_eq "a refused install leaves no product, program or value" "||||" \
+  "$(installed_versions)|$(ls "$PROGRAM_DIR" 2>/dev/null)|$(values | tr -d '|')|$(reg_value "$RUN_KEY" ORVIPrintService "$REG_VIEW")|"
+
+# --- Install.
+msiexec_as install "/i $package /qn DRIVERNAME=\"$DRIVER\" PRINTERNAME=\"$QUEUE\" PRINTERPORT=\"CUPS:$QUEUE\""
+check_eq "the install succeeds" 0 $?
+check "both programs are in $PROGRAM_FILES\\ORVI" test -f "$PROGRAM_DIR/ORVIPrintService.exe" -a -f "$PROGRAM_DIR/ORVIDetectService.exe"
+for exe in ORVIPrintService.exe ORVIDetectService.exe; do
+  check "the installed $exe reports version $VERSION" grep -qx "FileVersion=$VERSION" \
+    <<<"$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/version_info.py" "$PROGRAM_DIR/$exe")"
+done
+check_eq "the installation values, in the programs' registry view" "$QUEUE|$DRIVER|CUPS:$QUEUE" "$(values)"
+check_eq "Data Directory, no trailing backslash" 'C:\ProgramData\ORVI' "$(reg_value "$ORVI_KEY" 'Data Directory' "$REG_VIEW")"
+check "the data directory exists" test -d "$DATA_DIR"
+check_eq "the Run value starts the installed tray program" "\"C:\\$PROGRAM_FILES\\ORVI\\ORVIPrintService.exe\"" \
+  "$(reg_value "$RUN_KEY" ORVIPrintService "$REG_VIEW")"
+check_eq "no allow-list without ALLOWEDORIGINS" "" "$(reg_value "$ORVI_KEY" 'Allowed Origins' "$REG_VIEW")"
+services="HKLM\\System\\CurrentControlSet\\Services\\$SERVICE"
+check_eq "the service: automatic start, LocalSystem, own process" "0x2|LocalSystem|0x10" \
+  "$(reg_value "$services" Start)|$(reg_value "$services" ObjectName)|$(reg_value "$services" Type)"
+check "the service is RUNNING" wait_for_state RUNNING 30
+check_eq "one product registered" "$VERSION " "$(installed_versions)"
+check_eq "the service wrote the queue's settings from the attached printer" \
+  "$(printf '[Print Settings]\nResolution=306\nPrinttype=1\nThickness=2\nSpeed=3')" "$(tr -d '\r' <"$DATA_DIR/$QUEUE.ini" 2>/dev/null)"
+check_eq "and the first 63 bytes of its configuration block" "$(head -c 63 "$work/block.bin" | od -An -tx1)" \
+  "$(od -An -tx1 "$DATA_DIR/$QUEUE.bin" 2>/dev/null)"
+
+# --- A logon starts the tray program, which reads those settings.
+wait_port_free || echo "note: port 6780 still has connections in TIME_WAIT"
+logon
+for _ in $(seq 60); do tray_running && break; sleep 0.5; done
+check_eq "a logon starts the tray program from the installed location" "C:\\$PROGRAM_FILES\\ORVI\\ORVIPrintService.exe" "$(tray_path)"
+check "it serves 127.0.0.1:6780" wait_for_port 6780 60
+answer=$(curl -s -d '' "http://127.0.0.1:6780/ovapi/GetPrinterResolution?printName=$QUEUE")
+check "GetPrinterResolution answers with the recorded 306 dpi" \
+  grep -qzP '(?s)"xDPI":\t306,\n\t\t"yDPI":\t306,.*"printQuality":\t306' <<<"$answer"
+
+# --- Upgrade without properties.
+printf '[Kept]\r\nMark=1\r\n' >>"$DATA_DIR/$QUEUE.ini"  # the service never writes this section
+newer=$(later_version "$VERSION" 1)
+build_package "$newer" >/dev/null
+msiexec_as upgrade "/i C:\\orvi-test\\ORVI-$newer.msi /qn"
+check_eq "an upgrade without properties succeeds" 0 $?
+check "it closed the running tray program" tray_gone
+check_eq "one product registered, the newer one" "$newer " "$(installed_versions)"
+check_eq "the installation values are kept" "$QUEUE|$DRIVER|CUPS:$QUEUE" "$(values)"
+check "the settings files are kept" grep -q "Mark=1" "$DATA_DIR/$QUEUE.ini"
+check "the service is RUNNING again" wait_for_state RUNNING 30
+
+# --- Upgrade with one property: that value changes, the others stay.
+newest=$(later_version "$VERSION" 2)
+build_package "$newest" >/dev/null
+msiexec_as upgrade-port "/i C:\\orvi-test\\ORVI-$newest.msi /qn PRINTERPORT=LPT1:"
+check_eq "an upgrade with PRINTERPORT succeeds" 0 $?
+check_eq "only the port changes" "$QUEUE|$DRIVER|LPT1:" "$(values)"
+check_eq "one product registered, the newest" "$newest " "$(installed_versions)"
+
+# --- Downgrade.
+msiexec_as downgrade "/i $package /qn"
+check_eq "a downgrade is refused (1603)" 67 $?
+# Wine does not log the launch condition's message; Windows logs and shows it.
+check "it is refused at the launch conditions" log_has "LaunchConditions. Return value 0"
+check_eq "the installed version is untouched" "$newest " "$(installed_versions)"
+check "the service is still RUNNING" wait_for_state RUNNING 5
+
+# --- Uninstall, with the tray program running.
+logon
+for _ in $(seq 60); do tray_running && break; sleep 0.5; done
+check "a logon started the tray program again" tray_running
+msiexec_as uninstall "/x C:\\orvi-test\\ORVI-$newest.msi /qn"
+check_eq "the uninstall succeeds" 0 $?
+check "the tray program was closed" tray_gone
+check_eq "both programs are removed" "" "$(ls "$PROGRAM_DIR" 2>/dev/null)"
+check_eq "the installation values, Data Directory and Run are gone" "|||" \
+  "$(values | tr -d '|')|$(reg_value "$ORVI_KEY" 'Data Directory' "$REG_VIEW")|$(reg_value "$RUN_KEY" ORVIPrintService "$REG_VIEW")|"
+check "the service is gone" bash -c '! wine sc query "$1" >/dev/null 2>&1' _ "$SERVICE"
+check_eq "no product registered" "" "$(installed_versions)"
+check "the queue's settings files are kept" test -f "$DATA_DIR/$QUEUE.bin" -a -n "$(grep "Mark=1" "$DATA_DIR/$QUEUE.ini")"
+finish

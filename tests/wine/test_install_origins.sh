@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The allowed-origins policy as the package sets it, under Wine, each case
+# in a fresh prefix. With ALLOWEDORIGINS: a listed origin gets its answers
+# and prints, an unlisted one gets 403 and nothing is printed, a request
+# without an Origin header is served; an uninstall with REMOVEDATA=1 takes
+# the settings files too. Without it, installed interactively: the tray
+# program starts at the end of the install and serves any origin.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/install_lib.sh"
+
+[ -f "$PACKAGE" ] || { echo "FAIL - $PACKAGE is missing (bash scripts/package.sh)"; exit 1; }
+PDF_DIR=/root/PDF
+URL=http://127.0.0.1:6780/ovapi
+work=$(mktemp -d)
+trap 'end_scenario; rm -rf "$work"' EXIT
+write_config_block "$work/block.bin"
+/usr/bin/python3 -c '
+import sys
+from PIL import Image, ImageDraw
+img = Image.new("L", (96, 48), 255)
+ImageDraw.Draw(img).rectangle([8, 8, 87, 39], fill=0)
+img.save(sys.argv[1])' "$work/label.png"
+label="data:image/png;base64,$(base64 -w0 "$work/label.png")"
+
+# curl closes its connections itself, so none lingers on the server's side.
+call() {  # call ORIGIN METHOD PATH [BODY]: status line, the CORS origin header and the body
+  local origin=()
+  [ -n "$1" ] && origin=(-H "Origin: $1")
+  curl -s -i -X "$2" "${origin[@]}" -H "Content-Type: text/plain" ${4:+--data-binary "$4"} "$URL/$3" |
+    tr -d '\r' | sed -n '1p; /^Access-Control-Allow-Origin/p; /^$/,$p' | sed '/^$/d'
+}
+pdfs() { ls "$PDF_DIR"/*.pdf 2>/dev/null | sort; }
+new_pdf_within() {  # new_pdf_within SECONDS BEFORE: true when a PDF not in BEFORE appears
+  local i
+  for ((i = 0; i < $1 * 2; i++)); do
+    [ -n "$(comm -13 <(echo "$2") <(pdfs))" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+no_new_pdf_within() { ! new_pdf_within "$@"; }
+refused=$'HTTP/1.1 403 Forbidden\nAccess-Control-Allow-Origin: *\n{\n\t"statusCode":\t"10002",\n\t"resultInfo":\t"origin not allowed"\n}'
+
+# --- With a policy.
+fresh_prefix origins
+arrange_printer "$work/block.bin"
+package=$(stage_package "$PACKAGE")
+msiexec_as install "/i $package /qn DRIVERNAME=\"$DRIVER\" PRINTERPORT=\"CUPS:$QUEUE\" ALLOWEDORIGINS=\"https://shop.example.com http://localhost:8080\""
+check_eq "the install with ALLOWEDORIGINS succeeds" 0 $?
+check_eq "it writes Allowed Origins in the programs' view" "https://shop.example.com http://localhost:8080" \
+  "$(reg_value "$ORVI_KEY" 'Allowed Origins' "$REG_VIEW")"
+wait_port_free || echo "note: port 6780 still has connections in TIME_WAIT"
+logon
+check "the tray program serves 127.0.0.1:6780" wait_for_port 6780 60
+
+check_eq "an unlisted origin's preflight gets 403" "$refused" "$(call https://evil.example OPTIONS PrintImage)"
+check_eq "an unlisted origin's GetPrinters gets 403" "$refused" "$(call https://evil.example POST GetPrinters '{}')"
+check_eq "an unlisted port's GetPrinterResolution gets 403" "$refused" \
+  "$(call http://localhost:8081 POST "GetPrinterResolution?printName=$QUEUE" '{}')"
+before=$(pdfs)
+check_eq "an unlisted origin's PrintImage gets 403" "$refused" \
+  "$(call https://shop.example.com:8443 POST "PrintImage?printName=$QUEUE" "$label")"
+check "and nothing is printed" no_new_pdf_within 5 "$before"
+
+check_eq "a listed origin's preflight gets 204" $'HTTP/1.1 204 No Content\nAccess-Control-Allow-Origin: *' \
+  "$(call http://localhost:8080 OPTIONS PrintImage)"
+check "a listed origin's GetPrinters lists the queue" grep -qzP "^HTTP/1.1 200 OK\n(?s).*\"name\":\t\"$QUEUE\"" \
+  <<<"$(call https://shop.example.com POST GetPrinters '{}')"
+check "a request without Origin is served" grep -qP "\"name\":\t\"$QUEUE\"" <<<"$(call "" POST GetPrinters '{}')"
+answer=$(call http://localhost:8080 POST "PrintImage?printName=$QUEUE" "$label")
+check "a listed origin's PrintImage is answered" grep -q '"resultInfo":	"hahah"' <<<"$answer"
+check "and printed" new_pdf_within 60 "$before"
+
+check "the detection service wrote the queue's settings files" test -f "$DATA_DIR/$QUEUE.ini" -a -f "$DATA_DIR/$QUEUE.bin"
+msiexec_as uninstall "/x $package /qn REMOVEDATA=1"
+check_eq "an uninstall with REMOVEDATA=1 succeeds" 0 $?
+check "it removes the settings files and the data directory" test ! -e "$DATA_DIR"
+check "and the Allowed Origins value" value_absent "$ORVI_KEY" 'Allowed Origins' "$REG_VIEW"
+
+# --- Without a policy, installed interactively (full user interface).
+fresh_prefix any-origin
+package=$(stage_package "$PACKAGE")
+wait_port_free || echo "note: port 6780 still has connections in TIME_WAIT"
+msiexec_as install-ui "/i $package DRIVERNAME=\"ORVI Label Driver\""
+check_eq "an interactive install succeeds" 0 $?
+check "the tray program is started at its end" wait_for_port 6780 60
+check_eq "from the installed location" "C:\\$PROGRAM_FILES\\ORVI\\ORVIPrintService.exe" "$(tray_path)"
+check_eq "no allow-list" "" "$(reg_value "$ORVI_KEY" 'Allowed Origins' "$REG_VIEW")"
+check_eq "any origin's preflight gets 204" $'HTTP/1.1 204 No Content\nAccess-Control-Allow-Origin: *' \
+  "$(call https://evil.example OPTIONS GetPrinters)"
+check "any origin's GetPrinters is answered" grep -q '"statusCode":	"10001"' <<<"$(call https://evil.example POST GetPrinters '{}')"
+finish

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The release artifacts as files, on every machine (also where Wine cannot
+# run 32-bit programs and the lifecycle installs a 64-bit package): dist/
+# and its checksums, both programs' version resources, and the 32-bit
+# package's tables as msiinfo reads them, since wixl drops or changes what
+# it does not support without failing.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/install_lib.sh"
+
+dist=$ROOT/dist
+msi=$dist/ORVI-$VERSION.msi
+zip=$dist/ORVI-$VERSION-win32.zip
+[ -f "$msi" ] || { echo "FAIL - $msi is missing (bash scripts/package.sh)"; exit 1; }
+
+# --- dist/
+check "SHA256SUMS covers the package, the zip and SIGNATURES" \
+  bash -c 'cd "$1" && sha256sum --quiet -c SHA256SUMS && [ "$(wc -l <SHA256SUMS)" -eq 3 ]' _ "$dist"
+check_eq "the zip holds the two programs and the install guide" \
+  "INSTALL.md ORVIDetectService.exe ORVIPrintService.exe" \
+  "$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')"
+check "the install guide is the README's section with the msiexec lines" \
+  bash -c 'unzip -p "$1" INSTALL.md | head -1 | grep -qx "## Install on Windows" && unzip -p "$1" INSTALL.md | grep -q "msiexec /x"' _ "$zip"
+check "SIGNATURES says the files are unsigned" grep -q '^Unsigned' "$dist/SIGNATURES"
+check "an unsigned package carries no signature" bash -c '! osslsigncode verify -in "$1" >/dev/null 2>&1' _ "$msi"
+
+# --- Both programs' version resources, from the files in the zip.
+tmp=$(mktemp -d)
+unzip -q "$zip" -d "$tmp"
+for exe in ORVIPrintService.exe ORVIDetectService.exe; do
+  info=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/version_info.py" "$tmp/$exe")
+  field() { sed -n "s/^$1=//p" <<<"$info"; }
+  check_eq "$exe: FILEVERSION" "$VERSION.0" "$(field Fixed)"
+  check_eq "$exe: FileVersion and ProductVersion" "$VERSION $VERSION" "$(field FileVersion) $(field ProductVersion)"
+  check_eq "$exe: Chinese (PRC), UTF-16 strings" "0804:04B0" "$(field Translation)"
+  check_eq "$exe: OriginalFilename" "$exe" "$(field OriginalFilename)"
+  check "$exe: CompanyName, FileDescription, ProductName, LegalCopyright" \
+    test -n "$(field CompanyName)" -a -n "$(field FileDescription)" -a -n "$(field ProductName)" -a -n "$(field LegalCopyright)"
+  check "$exe: the resource is in language 2052" grep -q -- '--type=16 --name=1 --language=2052' <<<"$(wrestool -l "$tmp/$exe")"
+done
+rm -rf "$tmp"
+
+# --- The package's tables.
+table() { msiinfo export "$msi" "$1" | tr -d '\r' | tail -n +4; }
+row() { table "$1" | awk -F'\t' -v k="$2" '$1 == k'; }
+field_of() { row "$1" "$2" | cut -f"$3"; }
+
+check "32-bit package (summary template Intel)" grep -q 'Template: Intel;' <<<"$(msiinfo suminfo "$msi")"
+check_eq "ProductVersion" "$VERSION" "$(field_of Property ProductVersion 2)"
+check_eq "the fixed UpgradeCode" "{D5881424-46A7-4340-80F8-E0DC4E0B9A73}" "$(field_of Property UpgradeCode 2)"
+check_eq "per machine (ALLUSERS)" 1 "$(field_of Property ALLUSERS 2)"
+check_eq "the administrator's properties are secure" "ALLOWEDORIGINS DRIVERNAME PRINTERNAME PRINTERPORT REMOVEDATA" \
+  "$(field_of Property SecureCustomProperties 2 | tr ';' '\n' | grep -vx 'WIX_.*' | sort | tr '\n' ' ' | sed 's/ $//')"
+check_eq "programs in ProgramFilesFolder\\ORVI" "INSTALLDIR ProgramFilesFolder ORVI" "$(row Directory INSTALLDIR | tr '\t' ' ')"
+check_eq "both programs are installed there" "PrintService DetectService INSTALLDIR INSTALLDIR" \
+  "$(field_of File PrintServiceExe 2) $(field_of File DetectServiceExe 2) $(field_of Component PrintService 3) $(field_of Component DetectService 3)"
+# Attribute 256 marks a 64-bit component, whose registry values would land
+# in the view the 32-bit programs do not read.
+check_eq "no component is 64-bit" "" \
+  "$(table Component | while IFS=$'\t' read -r name _ _ attributes _; do ((attributes & 256)) && echo "$name"; done)"
+check_eq "the data directory is created" "DATADIR CommonAppDataFolder ORVI / DataDirectory" \
+  "$(row Directory DATADIR | tr '\t' ' ') / $(field_of CreateFolder DATADIR 2)"
+check_eq "the service: own process, automatic, normal errors, LocalSystem" \
+  "USB Printer Service ORVI|USB Printer Service ORVI|16|2|1||DetectService" \
+  "$(row ServiceInstall DetectService | awk -F'\t' -v OFS='|' '{print $2, $3, $4, $5, $6, $10, $12}')"
+check "the service has a description" test -n "$(field_of ServiceInstall DetectService 13)"
+# 163: started on install, stopped on install and uninstall, removed on uninstall.
+check_eq "the service's control: events, waited for" "USB Printer Service ORVI|163|1" \
+  "$(row ServiceControl DetectService | awk -F'\t' -v OFS='|' '{print $2, $3, $5}')"
+registry=$(table Registry | awk -F'\t' -v OFS='|' '{print $2, $3, $4, $5, $6}' | sort)
+check_eq "registry rows, all under HKLM" "$(sort <<'ROWS'
+2|SOFTWARE\USB Printer Service ORVI|PrinterName|[PRINTERNAME]|InstallValues
+2|SOFTWARE\USB Printer Service ORVI|DriverName|[DRIVERNAME]|InstallValues
+2|SOFTWARE\USB Printer Service ORVI|PrinterPort|[PRINTERPORT]|InstallValues
+2|Software\ORVI|Data Directory|[CommonAppDataFolder]ORVI|DataDirectory
+2|Software\ORVI|Allowed Origins|[ALLOWEDORIGINS]|DataDirectory
+2|Software\Microsoft\Windows\CurrentVersion\Run|ORVIPrintService|"[#PrintServiceExe]"|PrintService
+ROWS
+)" "$registry"
+check "a downgrade is refused with a message" grep -q $'^NOT WIX_DOWNGRADE_DETECTED\tA newer version' <<<"$(table LaunchCondition)"
+check_eq "another build of the same version upgrades (maximum version included)" 513 \
+  "$(table Upgrade | awk -F'\t' '$7 == "WIX_UPGRADE_DETECTED" {print $5}')"
+sequence() { table InstallExecuteSequence | awk -F'\t' -v a="$1" '$1 == a {print $3}'; }
+check "the values are settled after AppSearch and checked before anything changes" \
+  test "$(sequence AppSearch)" -lt "$(sequence PrinterNameFound)" -a "$(sequence AllowedOriginsFound)" -lt "$(sequence CheckInstallValues)" \
+  -a "$(sequence CheckInstallValues)" -lt "$(sequence InstallValidate)"
+check "the tray program is closed before files change" test "$(sequence CloseTrayProgram)" -lt "$(sequence InstallValidate)"
+check "settings files go only at an uninstall asked to remove them" \
+  grep -qx $'RemoveQueueSettings\tREMOVE~="ALL" AND REMOVEDATA="1" AND NOT UPGRADINGPRODUCTCODE\t3550' <<<"$(table InstallExecuteSequence)"
+check_eq "the tray program starts after an interactive install" $'StartTrayProgram\tNOT REMOVE~="ALL"' \
+  "$(table InstallUISequence | awk -F'\t' -v OFS='\t' '$1 == "StartTrayProgram" {print $1, $2}')"
+finish
