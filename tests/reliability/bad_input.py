@@ -37,6 +37,7 @@ NO_IMAGE = error_body("Image is required")
 UNREADABLE = error_body("Failed to read image")
 TOO_LARGE = error_body("Image is too large")
 NO_PAPER = error_body("Label is too large for the paper")
+TOO_SMALL = error_body("Label is too small for the paper")
 NO_PRINTER = error_body("Failed to open printer")
 results = []
 
@@ -182,8 +183,9 @@ def chunked(total, size=1 << 20):
 # Pictures whose headers attack the reader that measures them, in a process
 # of their own (SET "decoder"), as they may end it: a JPEG whose Huffman
 # table (DHT) declares more codes than a table holds, before its frame
-# header. The picture's size is read from the header by stb_image's reader,
-# which builds the table on the way there.
+# header. The header reader walks the markers before the frame header to
+# find the size; a reader that built the table on the way wrote past it
+# (found here with an earlier reader), so this case stays.
 if case_set == "decoder":
     D = "picture headers"
     dht = (b"\xff\xd8\xff\xc4\x00\x13\x00" + b"\xff" * 16 + b"\xff\xc0\x00\x0b\x08\x00\x10\x00\x10\x01\x01\x11\x00"
@@ -240,7 +242,7 @@ case(P, "23000 x 23000 GIF (%d bytes)" % len(gif),
      send(print_request(b"data:image/gif;base64," + base64.b64encode(gif))), 200, TOO_LARGE, [b"over the limit"],
      check=within(3))
 case(P, "1 x 1 image (under a tenth of a millimetre of paper)", send(print_request(b64_body(png(1, 1, 0)))), 200,
-     NO_PAPER, [b"Image of 1 x 1 pixels has no paper size; nothing printed."], [PRINTED_LINE])
+     TOO_SMALL, [b"Image of 1 x 1 pixels is under a tenth of a millimetre; nothing printed."], [PRINTED_LINE])
 case(P, "2 x 2 image", send(print_request(b64_body(png(2, 2, 0)))), 200, PRINTED, [PRINTED_LINE], jobs=1,
      job_level=0)
 case(P, "40000 x 4 image", send(print_request(b64_body(png(40000, 4, 0)))), 200, NO_PAPER,
