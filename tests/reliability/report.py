@@ -12,6 +12,11 @@ out = sys.argv[1]
 fuzz_again = len(sys.argv) > 2 and sys.argv[2] != ""
 failures = []
 lines = []
+goals = []  # (goal, figure, met): the goals of the campaigns, shown at the top
+
+
+def goal(what, figure, met):
+    goals.append((what, figure, "yes" if met else "no"))
 
 
 def w(text=""):
@@ -52,6 +57,41 @@ def mem_total():
 
 
 def load_section(name, asked, judge_rss):
+    failed_before = len(failures)
+    load_section_body(name, asked, judge_rss)
+    data = read_json(name + "-load.json", {})
+    if not data:
+        goal("Soak, %s: no wrong or lost answer; memory, threads and descriptors flat" % BUILD_TITLES[name],
+             "no results", False)
+        return
+    samples = data["samples"]
+    warm = max(1, len(samples) // 5)
+    after = samples[warm:-1] or samples[-1:]
+    figure = "%s s, %d requests, %d wrong; prints %d answered, %s completed" % (
+        data["seconds"], data["requests"], sum(v for k, v in data["counts"].items() if "FAILED" in k),
+        data["prints_answered"], read(name + "-load.prints", "? ?").split()[-1])
+    if name == "wine":
+        figure += ", %s PDFs" % read("wine-load.pdfs", "?").split()[0]
+    if judge_rss:
+        figure += "; VmRSS +%d kB after warm-up" % (max(s["rss_kb"] for s in after) - samples[warm]["rss_kb"])
+    figure += "; threads %s; descriptors %d before, %d after" % (
+        "/".join(str(t) for t in sorted({s["threads"] for s in after})), samples[0]["fds"], samples[-1]["fds"])
+    if "server_fds" in samples[0]:
+        figure += "; wineserver descriptors %d before, %d after" % (samples[0]["server_fds"],
+                                                                   samples[-1]["server_fds"])
+    what = "Soak, %s: no wrong or lost answer; %smemory, threads and descriptors flat" % (
+        BUILD_TITLES[name], "" if judge_rss else "(memory judged by LeakSanitizer) ")
+    met = len(failures) == failed_before
+    if name == "wine":
+        # The shipped program's soak is asked for 10 minutes.
+        what += "; 10 minutes"
+        if float(data["seconds"]) < 600:
+            met = False
+            figure += " (shorter than 10 minutes)"
+    goal(what, figure, met)
+
+
+def load_section_body(name, asked, judge_rss):
     data = read_json(name + "-load.json", {})
     if not data:
         failures.append("%s: no load results" % name)
@@ -126,6 +166,7 @@ def load_section(name, asked, judge_rss):
 
 def sanitizer_section():
     err = "".join(read("sanitize-%s.err" % phase) for phase in ("load", "bad", "decoder", "slow"))
+    ran = all(os.path.exists(os.path.join(out, "sanitize-%s.err" % phase)) for phase in ("load", "bad", "slow"))
     reports = [l for l in err.splitlines() if re.search(r"ERROR: (Leak|Address)Sanitizer|runtime error:", l)]
     if reports:
         failures.append("sanitize: sanitizer reports")
@@ -137,6 +178,9 @@ def sanitizer_section():
         w("No LeakSanitizer, AddressSanitizer or UndefinedBehaviorSanitizer report (standard error of the "
           "sanitize build's processes, %d bytes, checked after each SIGTERM quit)." % len(err))
     w()
+    goal("Sanitize build: no AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer report in any campaign",
+         "%d reports" % len(reports) if ran else "the sanitize build did not run",
+         ran and not reports)
 
 
 def verdict(x):
@@ -168,6 +212,26 @@ def bad_section():
         for r in runs[b]:
             if not r["ok"]:
                 failures.append("bad input (%s): %s" % (b, r["case"]))
+    for b in BUILDS:
+        if not runs[b]:
+            goal("Bad input, %s: every case answered as expected, nothing reached the spooler for a refusal, "
+                 "the process still prints" % BUILD_TITLES[b], "no results", False)
+            continue
+        ok = sum(1 for r in runs[b] if r["ok"])
+        goal("Bad input, %s: every case answered as expected, nothing reached the spooler for a refusal, "
+             "the process still prints" % BUILD_TITLES[b], "%d of %d cases pass" % (ok, len(runs[b])),
+             ok == len(runs[b]))
+        for name, what in (("12000 x 12000 PNG", "refused within 3 s, nothing printed"),
+                           ("23000 x 23000 GIF", "refused within 3 s, nothing printed"),
+                           ("20 MB of commas", "answered (not 500), nothing printed"),
+                           ("300 000 header lines", "refused with 431, the process still serves"),
+                           ("Host: evil.example", "refused with 403, nothing printed")):
+            hits = [r for r in runs[b] if name in r["case"]]
+            for r in hits:
+                goal("%s, %s: %s" % (r["case"], BUILD_TITLES[b], what),
+                     "%s in %.2f s; spooler: %s" % (r["answer"][:60], r["seconds"], r.get("spooler", "?")), r["ok"])
+            if not hits:
+                goal("%s, %s: %s" % (name, BUILD_TITLES[b], what), "case missing", False)
     for b in ("native", "wine"):
         commas = by_case[b].get("20 MB of commas")
         if commas:
@@ -203,6 +267,12 @@ def slow_section():
     for b in BUILDS:
         if not runs[b] or not runs[b]["ok"]:
             failures.append("slow clients (%s)" % b)
+        d = runs[b]
+        goal("Slow clients, %s: 8 trickling and 2000 idle connections; a page's GetPrinters answered within "
+             "11 s meanwhile and within 0.5 s once they are gone" % BUILD_TITLES[b],
+             "worst %.3f s meanwhile (%d answered), worst %.3f s after" % (
+                 d["page_worst"], d["page_requests"], max(d["after"] or [0])) if d else "no results",
+             bool(d) and d["ok"])
     w()
 
 
@@ -227,6 +297,8 @@ def fuzz_section():
                                          "no finding" if rc == "0" else "FINDING (exit %s)" % rc))
         if rc != "0":
             failures.append("fuzz %s exit %s" % (target, rc))
+        goal("Fuzzing, %s_fuzz: no finding" % target, "%s runs in %s s, exit %s" % (
+            m.group(1) if m else "?", m.group(2) if m else "?", rc), rc == "0")
 
 
 s = settings
@@ -326,5 +398,9 @@ w(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "notes.md"), enc
 verdict_line = ("Verdict: all campaigns passed: no wrong answer, no lost print, nothing printed for a refused "
                 "input, no crash, no leak, flat memory, threads and descriptors." if not failures else
                 "Verdict: FAILURES:\n\n" + "\n".join("- " + f for f in failures))
-lines.insert(summary_at, verdict_line)
+goal_table = ["", "## Goals", "",
+              "Each goal the campaigns check, with its figure from this run (the sections below have the details).",
+              "", "| Goal | Figure | Met |", "|---|---|---|"]
+goal_table += ["| %s | %s | %s |" % tuple(c.replace("|", "\\|") for c in g) for g in goals]
+lines[summary_at:summary_at] = [verdict_line] + goal_table
 print("\n".join(lines))
