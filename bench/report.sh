@@ -89,6 +89,11 @@ results_table() {  # NAME: native or wine
   memory_row "10 MB label body, peak memory rise KiB" "${n}_rise_big" "$work/body.big" "${n}_floor_peak_big"
   memory_row "20 MB of commas, peak memory rise KiB" "${n}_rise_commas20" "$work/body.commas20" -
   memory_row "60 MB of commas, peak memory rise KiB" "${n}_rise_commas60" "$work/body.commas60" -
+  local rounds=$COPIES_ROUNDS; [ "$n" = wine ] && rounds=$WINE_COPIES_ROUNDS
+  row "$COPIES copies of the PNG label: one request with copies=$COPIES, answer ms summed over $rounds round(s)" \
+    "$(fig "${n}_copies_one")" "$COPIES single requests, answers summed $(fig "${n}_copies_singles")" \
+    "$(ratio "$(fig "${n}_copies_one")" "$(fig "${n}_copies_singles")") (one / singles)" "none (measured)" ""
+  failed "${n}_copies_one" || row "↳ reached the spooler" "" "$(fig "${n}_copies_pages")" "" "" ""
 }
 
 cpu=$(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)

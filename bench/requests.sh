@@ -80,10 +80,11 @@ fail_listing() {  # NAME REASON: every listing figure of NAME
 # One PrintImage request: post BODY_FILE [QUEUE]; prints the time in ms.
 # Fails, saying why, unless the answer is a 200 with the bytes of
 # EXPECTED_FILE.
+# A third argument is added to the query (the queue is always ORVI).
 post_print() {
-  local body=$1 expected=$2 queue=${3:-ORVI} answer
-  answer=$(curl -s -m 120 -o "$work/answer" -w '%{http_code} %{time_total}' -H "Content-Type: text/plain" \
-    -H 'Expect:' --data-binary @"$body" "http://127.0.0.1:$PORT/ovapi/PrintImage?printName=$queue") || true
+  local body=$1 expected=$2 query=printName=ORVI${3:+&$3} answer
+  answer=$(curl -s -m 300 -o "$work/answer" -w '%{http_code} %{time_total}' -H "Content-Type: text/plain" \
+    -H 'Expect:' --data-binary @"$body" "http://127.0.0.1:$PORT/ovapi/PrintImage?$query") || true
   if [ "${answer%% *}" != 200 ] || ! cmp -s "$work/answer" "$expected"; then
     echo "PrintImage of $(basename "$body") answered ${answer%% *} $(head -c 80 "$work/answer" | tr -d '\n\t')"
     return 1
@@ -188,4 +189,38 @@ memory_and_refusals() {
     $stop
   done
   set_fig "${name}_memory_pages" "$pages"
+}
+
+# copies NAME ROUNDS START STOP CHECK: what COPIES copies of the PNG label
+# cost as one request (copies=COPIES: one job of COPIES pages) against
+# COPIES single requests of the same label, one after the other as a page
+# would send them. Each round runs in a fresh process (START, STOP), the
+# two in an order that alternates between rounds so that load from other
+# work falls on both; then CHECK ROUND verifies what reached the spooler:
+# one job of COPIES pages and COPIES jobs of one page, every page the same
+# dots. Figures NAME_copies_one and NAME_copies_singles (ms, summed over the
+# rounds' answer times), NAME_copies_pages (what CHECK found).
+copies() {
+  local name=$1 rounds=$2 start=$3 stop=$4 check=$5 round side i t one=0 singles=0 why
+  for ((round = 1; round <= rounds; round++)); do
+    if ! $start; then fail_fig "${name}_copies_one" "the program did not listen"; return; fi
+    for side in $( ((round % 2)) && echo "one singles" || echo "singles one"); do
+      if [ $side = one ]; then
+        t=$(post_print "$work/body.png" "$work/printed.answer" "copies=$COPIES") ||
+          { fail_fig "${name}_copies_one" "$t"; break; }
+        one=$(awk -v a="$one" -v b="$t" 'BEGIN {printf "%.2f", a + b}')
+      else
+        for ((i = 0; i < COPIES; i++)); do
+          t=$(post_print "$work/body.png" "$work/printed.answer") || { fail_fig "${name}_copies_one" "$t"; break 2; }
+          singles=$(awk -v a="$singles" -v b="$t" 'BEGIN {printf "%.2f", a + b}')
+        done
+      fi
+    done
+    $stop
+    failed "${name}_copies_one" && return
+    why=$($check "$round") || { fail_fig "${name}_copies_one" "$why"; return; }
+    set_fig "${name}_copies_pages" "$why"
+  done
+  set_fig "${name}_copies_one" "$one"
+  set_fig "${name}_copies_singles" "$singles"
 }

@@ -48,6 +48,28 @@ wine_cleanup() {
   return 0
 }
 
+# Copies under Wine: the PDFs of a round are those that came out of
+# cups-pdf since it began.
+start_wine_copies() { copies_mark=$(pdfs_now); start_wine; }
+# One PDF of COPIES pages and COPIES PDFs of one page (pdfinfo), once
+# COPIES + 1 have come out (up to 5 minutes: cups-pdf renders each job).
+check_wine_copies() {
+  local want=$((COPIES + 1)) new=() sizes pdf p _
+  for _ in $(seq 300); do
+    mapfile -t new < <(comm -13 <(echo "$copies_mark") <(pdfs_now))
+    [ "${#new[@]}" -ge "$want" ] && break
+    sleep 1
+  done
+  sleep 2  # cups-pdf finishes a file after creating it
+  sizes=$(for pdf in "${new[@]}"; do
+    p=$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
+    echo "${p:-unreadable}"
+  done | sort | uniq -c | sort -k2n | awk '{printf "%s%d x %s", NR > 1 ? ", " : "", $1, $2}')
+  [ "$sizes" = "$COPIES x 1, 1 x $COPIES" ] ||
+    { echo "PDFs out of cups-pdf (count x pages): ${sizes:-none}, expected $COPIES x 1, 1 x $COPIES"; return 1; }
+  echo "1 PDF of $COPIES pages and $COPIES PDFs of 1 page out of cups-pdf"
+}
+
 wine_part() {
   exec 7>/tmp/orvi-wine.lock
   flock 7
@@ -88,6 +110,8 @@ wine_part() {
       fail_fig "wine_$f" "$out of $pages pages came out of cups-pdf"
     done
   fi
+
+  copies wine "$WINE_COPIES_ROUNDS" start_wine_copies stop_wine check_wine_copies
 
   if start_wine; then
     curl -s --data "" "http://127.0.0.1:$PORT/ovapi/GetPrinters" >"$work/wine_printers.json" || true
