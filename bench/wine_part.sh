@@ -64,7 +64,7 @@ check_wine_copies() {
   sizes=$(for pdf in "${new[@]}"; do
     p=$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
     echo "${p:-unreadable}"
-  done | sort | uniq -c | sort -k2n | awk '{printf "%s%d x %s", NR > 1 ? ", " : "", $1, $2}')
+  done | sort | uniq -c | sort -k2n | awk '{printf "%s%d x %s", (NR > 1 ? ", " : ""), $1, $2}')
   [ "$sizes" = "$COPIES x 1, 1 x $COPIES" ] ||
     { echo "PDFs out of cups-pdf (count x pages): ${sizes:-none}, expected $COPIES x 1, 1 x $COPIES"; return 1; }
   echo "1 PDF of $COPIES pages and $COPIES PDFs of 1 page out of cups-pdf"
