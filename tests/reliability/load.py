@@ -3,9 +3,17 @@ printing small PNGs and preflights from several keep-alive connections.
 Every answer is checked; the service's memory, threads and descriptors are
 sampled. Prints one JSON summary.
 
-usage: load.py PORT PID SECONDS CONNECTIONS LOGFILE"""
+usage: load.py PORT PID SECONDS CONNECTIONS LOGFILE [--queues A,B,..] [--print-every S]
+  --queues       the queues asked for their resolution (default: the
+                 native demonstration's label queues)
+  --print-every  a connection prints at most once every S seconds (under
+                 Wine each print is a PDF that cups-pdf must keep up with)
+  --server-pid   also sample the descriptors of this process (under Wine,
+                 the wineserver, which holds the program's handles)"""
+import argparse
 import base64
 import json
+import os
 import random
 import socket
 import sys
@@ -14,11 +22,17 @@ import time
 
 from orvi_client import PRINTED, Answer, png, proc_figures, read_answer, request
 
-port, pid, seconds, connections, logfile = (int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]),
-                                            int(sys.argv[4]), sys.argv[5])
+parser = argparse.ArgumentParser()
+for name, kind in (("port", int), ("pid", int), ("seconds", float), ("connections", int), ("logfile", str)):
+    parser.add_argument(name, type=kind)
+parser.add_argument("--queues", default="ORVI,Q52 Label Printer,ORVI300")
+parser.add_argument("--print-every", type=float, default=0.0)
+parser.add_argument("--server-pid", type=int, default=0)
+args = parser.parse_args()
+port, pid, seconds, connections, logfile = args.port, args.pid, args.seconds, args.connections, args.logfile
 
 LISTS = ["", "?onlyLocal=1", "?onlySupported=1", "?onlyLocal=1&onlyOnline=1&onlySupported=1"]
-QUEUES = ["ORVI", "Q52 Label Printer", "ORVI300"]
+QUEUES = args.queues.split(",")
 IMAGES = [base64.b64encode(png(8 + i, 6 + i, level=17 * i)) for i in range(8)]
 
 
@@ -31,6 +45,13 @@ def expected_answers():
         target = "/ovapi/GetPrinterResolution?printName=" + name.replace(" ", "+")
         expect[("res", name)] = one_shot(request("POST", target)).body
     return expect
+
+
+def sample():
+    fig = proc_figures(pid)
+    if args.server_pid:
+        fig["server_fds"] = len(os.listdir("/proc/%d/fd" % args.server_pid))
+    return fig
 
 
 def one_shot(raw):
@@ -69,8 +90,11 @@ def check(kind, answer, expect_body, expect_status=200):
 def worker(number, stop_at, expect, tally):
     rnd = random.Random(number)
     sock = None
+    next_print = 0.0
     while time.monotonic() < stop_at:
         pick = rnd.random()
+        if 0.6 <= pick < 0.75 and time.monotonic() < next_print:
+            pick = rnd.random() * 0.6  # no print yet: a listing or a resolution instead
         if pick < 0.3:
             q = rnd.choice(LISTS)
             kind, raw, want, status = "list", request("POST", "/ovapi/GetPrinters" + q, close=False), expect[("list", q)], 200
@@ -79,6 +103,7 @@ def worker(number, stop_at, expect, tally):
             target = "/ovapi/GetPrinterResolution?printName=" + name.replace(" ", "+")
             kind, raw, want, status = "resolution", request("POST", target, close=False), expect[("res", name)], 200
         elif pick < 0.75:
+            next_print = time.monotonic() + args.print_every
             body = b"data:image/png;base64," + rnd.choice(IMAGES)
             kind, raw, want, status = "print", request("POST", "/ovapi/PrintImage?printName=ORVI", body,
                                                        "Content-Type: text/plain\r\n", close=False), PRINTED, 200
@@ -118,14 +143,19 @@ def main():
     samples = []
     interval = max(1.0, min(10.0, seconds / 60))
     while any(t.is_alive() for t in threads):
-        fig = proc_figures(pid)
+        fig = sample()
         fig["t"] = round(time.monotonic() - start, 1)
         samples.append(fig)
         time.sleep(interval)
     for t in threads:
         t.join()
-    time.sleep(1.0)
-    after = proc_figures(pid)
+    # The service closes the connections the load leaves once it reads
+    # their end: wait for its descriptors to come back down (10 s at most).
+    settle = time.monotonic()
+    after = sample()
+    while after["fds"] > samples[0]["fds"] and time.monotonic() - settle < 10:
+        time.sleep(0.5)
+        after = sample()
     after["t"] = round(time.monotonic() - start, 1)
     samples.append(after)
     elapsed = time.monotonic() - start
