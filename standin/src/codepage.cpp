@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "standin/control.h"
 #include "standin/control_text.h"
@@ -10,10 +11,40 @@
 
 namespace {
 
+// A conversion descriptor opened on first use and closed with its holder.
+// Most text the programs convert (queue names, paths) is ASCII, which needs
+// none, and opening one costs more than converting a whole name.
+class LazyIconv {
+ public:
+  LazyIconv(const char* to, const char* from) : to_(to), from_(from) {}
+  ~LazyIconv() {
+    if (cd_ != kNone) iconv_close(cd_);
+  }
+  LazyIconv(const LazyIconv&) = delete;
+  LazyIconv& operator=(const LazyIconv&) = delete;
+  iconv_t get() {
+    if (cd_ == kNone) cd_ = iconv_open(to_, from_);
+    return cd_;
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  const char* to_;
+  const char* from_;
+  iconv_t cd_ = kNone;
+};
+
+template <typename Text>
+bool IsAscii(const Text& text) {
+  for (auto unit : text)
+    if (static_cast<std::make_unsigned_t<decltype(unit)>>(unit) >= 0x80) return false;
+  return true;
+}
+
 // Converts one unit at a time so that a unit without a mapping can be
 // replaced instead of ending the conversion.
 std::string ConvertWideToAnsi(const std::wstring& wide, bool* usedDefault) {
-  iconv_t cd = iconv_open("CP936", "WCHAR_T");
+  LazyIconv cd("CP936", "WCHAR_T");
   std::string out;
   for (wchar_t w : wide) {
     char buf[8];
@@ -23,19 +54,18 @@ std::string ConvertWideToAnsi(const std::wstring& wide, bool* usedDefault) {
     size_t out_left = sizeof(buf);
     if (w < 0x80) {
       out += static_cast<char>(w);
-    } else if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) {
+    } else if (iconv(cd.get(), &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) {
       out += '?';
       if (usedDefault) *usedDefault = true;
     } else {
       out.append(buf, sizeof(buf) - out_left);
     }
   }
-  iconv_close(cd);
   return out;
 }
 
 std::wstring ConvertAnsiToWide(const std::string& ansi) {
-  iconv_t cd = iconv_open("WCHAR_T", "CP936");
+  LazyIconv cd("WCHAR_T", "CP936");
   std::wstring out;
   size_t i = 0;
   while (i < ansi.size()) {
@@ -51,8 +81,8 @@ std::wstring ConvertAnsiToWide(const std::string& ansi) {
     size_t in_left = len;
     char* dst = reinterpret_cast<char*>(&w);
     size_t out_left = sizeof(w);
-    if (iconv(cd, &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1) || out_left != 0) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd.get(), &in, &in_left, &dst, &out_left) == static_cast<size_t>(-1) || out_left != 0) {
+      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
       out += static_cast<wchar_t>(0xFFFD);
       i += 1;
     } else {
@@ -60,7 +90,6 @@ std::wstring ConvertAnsiToWide(const std::string& ansi) {
       i += len - in_left;
     }
   }
-  iconv_close(cd);
   return out;
 }
 
@@ -89,6 +118,8 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int 
   std::string out;
   if (CodePage == CP_ACP || CodePage == 936) {
     out = standin::WideToAnsi(in, &used);
+  } else if (CodePage == CP_UTF8 && IsAscii(in)) {
+    out.assign(in.begin(), in.end());
   } else if (CodePage == CP_UTF8) {
     iconv_t cd = iconv_open("UTF-8", "WCHAR_T");
     std::string buf(in.size() * 4 + 4, '\0');
@@ -115,6 +146,10 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int 
 
 // UTF-8 to text; false for bytes that are not well-formed UTF-8.
 static bool Utf8ToWide(const std::string& in, std::wstring& out) {
+  if (IsAscii(in)) {
+    out.assign(in.begin(), in.end());
+    return true;
+  }
   iconv_t cd = iconv_open("WCHAR_T", "UTF-8");
   std::wstring buf(in.size() + 1, L'\0');
   char* src = const_cast<char*>(in.data());

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -20,8 +22,10 @@ struct Plan {
 
 struct Core {
   std::mutex mutex;
-  std::map<std::string, Plan> plans;
-  std::map<std::string, int> counts;
+  // Looked up by the caller's literal on every call: std::less<> finds a
+  // name without building a string for it.
+  std::map<std::string, Plan, std::less<>> plans;
+  std::map<std::string, int, std::less<>> counts;
   std::map<void*, HandleKind> handles;
   uintptr_t next_handle = 0x1000;
 };
@@ -115,10 +119,16 @@ void ClearFailures() {
   c.plans.clear();
 }
 
-bool ShouldFail(const char* call) {
-  Core& c = core();
-  std::lock_guard<std::mutex> lock(c.mutex);
-  auto it = c.plans.find(call);
+namespace {
+void CountLocked(Core& c, const char* call) {
+  auto it = c.counts.find(std::string_view(call));
+  if (it == c.counts.end()) it = c.counts.emplace(call, 0).first;
+  ++it->second;
+}
+
+bool FailsNowLocked(Core& c, const char* call) {
+  if (c.plans.empty()) return false;
+  auto it = c.plans.find(std::string_view(call));
   if (it == c.plans.end()) return false;
   Plan& p = it->second;
   if (p.skip > 0) {
@@ -129,6 +139,16 @@ bool ShouldFail(const char* call) {
   if (p.times > 0) --p.times;
   last_error = p.error;
   return true;
+}
+}  // namespace
+
+// One lock for both: every stand-in call comes through here, from every
+// worker thread of a server under load.
+bool EnterCall(const char* call) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  CountLocked(c, call);
+  return FailsNowLocked(c, call);
 }
 
 int CallCount(const std::string& call) {
@@ -141,7 +161,7 @@ int CallCount(const std::string& call) {
 void CountCall(const char* call) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  ++c.counts[call];
+  CountLocked(c, call);
 }
 
 void* OpenHandle(HandleKind kind) {

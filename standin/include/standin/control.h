@@ -24,9 +24,9 @@ bool RegisterResetHook(ResetHook hook);
 // then fails `times` times (-1: for ever).
 void FailCall(const std::string& call, DWORD error, int times = -1, int skip = 0);
 void ClearFailures();
-// Used inside every stand-in call: true when the call must fail now; the
-// thread's last error is then already set.
-bool ShouldFail(const char* call);
+// Used inside every stand-in call: counts it, and is true when the call
+// must fail now; the thread's last error is then already set.
+bool EnterCall(const char* call);
 // How often a call was made since the last Reset.
 int CallCount(const std::string& call);
 void CountCall(const char* call);
@@ -61,10 +61,9 @@ std::filesystem::path MapPath(const std::wstring& windowsPath);
 
 // Every stand-in call starts with this: it counts the call and applies the
 // failure plan. `fail_value` is what the call returns on failure.
-#define STANDIN_ENTER(name, fail_value)                 \
-  do {                                                  \
-    ::standin::CountCall(name);                         \
-    if (::standin::ShouldFail(name)) return fail_value; \
+#define STANDIN_ENTER(name, fail_value)              \
+  do {                                               \
+    if (::standin::EnterCall(name)) return fail_value; \
   } while (0)
 
 namespace standin {
