@@ -15,10 +15,12 @@ let chosen = null;      // { printer, resolution }
 let label = null;       // what drawLabel gave for the preview
 let imageBitmap = null; // the image file, once one is chosen
 
-// A failure that says the service is out of reach updates the banner too.
+// A failure that says the service is out of reach updates the banner too,
+// and greys the printer table: its statuses are no longer current.
 function onError(err) {
   if (err instanceof ServiceUnreachable) showState($("state"), "not-running");
   if (err instanceof BlockedByBrowser) showState($("state"), "blocked");
+  if (err instanceof ServiceUnreachable || err instanceof BlockedByBrowser) $("printers").classList.add("stale");
 }
 
 function labelSize() {
@@ -63,6 +65,7 @@ async function choose(printer) {
 async function list() {
   const filters = { local: $("only-local").checked, online: $("only-online").checked, supported: $("only-supported").checked };
   const count = await listPrinters(client, $("printers"), filters, choose);
+  $("printers").classList.remove("stale");
   return count === 0 ? "No printer matches these filters." : `${count} printer(s) listed.`;
 }
 

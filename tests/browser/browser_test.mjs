@@ -119,6 +119,8 @@ try {
   check("List printers with the service stopped: the answer says what to do",
     /^ServiceUnreachable: ORVIPrintService is not running/.test(stopped), stopped);
   check("the banner turns to not running", await $("#state").getAttribute("data-state") === "not-running");
+  const tableOpacity = await page.evaluate(() => Number(getComputedStyle(document.querySelector("#printers")).opacity));
+  check("the printers listed before are greyed: their status is no longer current", tableOpacity < 0.6, String(tableOpacity));
   const stoppedShot = join(work, "stopped.png");
   await page.screenshot({ path: stoppedShot });
   const [redBanner, redAnswer] = regions(stoppedShot, [await $("#state").boundingBox(), await $("#list-answer").boundingBox()]);
