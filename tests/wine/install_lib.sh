@@ -146,22 +146,9 @@ arrange_printer() {  # arrange_printer CONFIG_BLOCK_FILE
   attach_label_printer "$1"
 }
 
-# An attached USB label printer, as SetupAPI lists it from the registry
-# (Wine has no USB devices): its device path opens the file that the
-# prefix's dosdevices entry points to, and one read returns the block.
-attach_label_printer() {  # attach_label_printer CONFIG_BLOCK_FILE
-  local class='{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}' lower='{28d78fad-5a12-11d1-ae5b-0000f803a8c2}'
-  local instance='1&orvi&0&0001' hardware='VID_8888&PID_0026&MI_02'
-  local link="usb#vid_8888&pid_0026&mi_02#$instance#$lower"
-  local iface="HKLM\\System\\CurrentControlSet\\Control\\DeviceClasses\\$class\\##?#USB#$hardware#$instance#$lower"
-  local device="HKLM\\System\\CurrentControlSet\\Enum\\USB\\$hardware\\$instance"
-  wine reg add "$iface" /v DeviceInstance /t REG_SZ /d "USB\\$hardware\\$instance" /f /reg:64 >/dev/null
-  wine reg add "$iface\\#" /v SymbolicLink /t REG_SZ /d "\\\\?\\$link" /f /reg:64 >/dev/null
-  wine reg add "$iface\\#\\Control" /v Linked /t REG_DWORD /d 1 /f /reg:64 >/dev/null
-  wine reg add "$device" /v ClassGUID /t REG_SZ /d '{36fc9e60-c465-11cf-8056-444553540000}' /f /reg:64 >/dev/null
-  wine reg add "$device\\Control" /f /reg:64 >/dev/null
-  ln -sf "$(realpath "$1")" "$WINEPREFIX/dosdevices/$link"
-}
+# attach_label_printer CONFIG_BLOCK_FILE: an attached USB label printer
+# whose one read returns the block.
+attach_label_printer() { attach_printer '1&orvi&0&0001' "$1"; }
 
 # A configuration block of a 300-dpi-class printer (byte 11 = 2) with
 # print type 1, thickness 2 and speed 3 in bytes 8 to 10.

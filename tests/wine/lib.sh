@@ -147,6 +147,22 @@ wait_for_state() {  # wait_for_state STATE SECONDS
   return 1
 }
 
+# attach_printer INSTANCE FILE: interface 2 of a label printer, as SetupAPI
+# lists it (Wine has no USB devices); CreateFile on its device path opens
+# FILE, which the prefix's dosdevices entry points to.
+attach_printer() {
+  local instance=$1 file=$2 class='{28d78fad-5a12-11d1-ae5b-0000f803a8c2}' hardware='VID_8888&PID_0026&MI_02'
+  local link="usb#vid_8888&pid_0026&mi_02#$instance#$class"
+  local iface="HKLM\\System\\CurrentControlSet\\Control\\DeviceClasses\\$class\\##?#USB#$hardware#$instance#$class"
+  local device="HKLM\\System\\CurrentControlSet\\Enum\\USB\\$hardware\\$instance"
+  wine reg add "$iface" /v DeviceInstance /t REG_SZ /d "USB\\$hardware\\$instance" /f /reg:64 >/dev/null
+  wine reg add "$iface\\#" /v SymbolicLink /t REG_SZ /d "\\\\?\\$link" /f /reg:64 >/dev/null
+  wine reg add "$iface\\#\\Control" /v Linked /t REG_DWORD /d 1 /f /reg:64 >/dev/null
+  wine reg add "$device" /v ClassGUID /t REG_SZ /d '{36fc9e60-c465-11cf-8056-444553540000}' /f /reg:64 >/dev/null
+  wine reg add "$device\\Control" /f /reg:64 >/dev/null
+  ln -sfn "$(realpath "$file")" "$WINEPREFIX/dosdevices/$link"
+}
+
 # The real program's port 6780 is also used by native tests that run the
 # built program; they take the same lock.
 exec 8>/tmp/orvi-6780.lock

@@ -36,20 +36,6 @@ USB_DEVICES="HKLM\\System\\CurrentControlSet\\Enum\\USB\\VID_8888&PID_0026&MI_02
 ADDED_QUEUE="$QUEUE #1"
 ADDED_KEY="HKLM\\System\\CurrentControlSet\\Control\\Print\\Printers\\$ADDED_QUEUE"
 
-# attach_printer INSTANCE FILE: interface 2 of a label printer, as SetupAPI
-# lists it; CreateFileA on its device path opens FILE.
-attach_printer() {
-  local instance=$1 file=$2
-  local path="usb#vid_8888&pid_0026&mi_02#$instance#$INTERFACE_CLASS"
-  local key="$DEVICE_CLASSES\\##?#USB#VID_8888&PID_0026&MI_02#$instance#$INTERFACE_CLASS"
-  wine reg add "$key" /v DeviceInstance /t REG_SZ /d "USB\\VID_8888&PID_0026&MI_02\\$instance" /f /reg:64 >/dev/null
-  wine reg add "$key\\#" /v SymbolicLink /t REG_SZ /d "\\\\?\\$path" /f /reg:64 >/dev/null
-  wine reg add "$key\\#\\Control" /v Linked /t REG_DWORD /d 1 /f /reg:64 >/dev/null
-  wine reg add "$USB_DEVICES\\$instance" /v ClassGUID /t REG_SZ /d "$INTERFACE_CLASS" /f /reg:64 >/dev/null
-  wine reg add "$USB_DEVICES\\$instance\\Control" /f /reg:64 >/dev/null
-  ln -sfn "$file" "$WINEPREFIX/dosdevices/$path"
-}
-
 # Leaves the prefix as the other checks expect it: no printer attached, no
 # queue but the CUPS one.
 detach_printers() {
