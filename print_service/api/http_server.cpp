@@ -110,9 +110,10 @@ void ConfigureServer(httplib::Server& server) {
   server.set_header_limits(kHeaderLineLimit, kHeaderBytesLimit);
   server.set_request_head_timeout(kRequestHeadSeconds);
   server.set_body_min_rate(kBodyMinBytesPerSecond, kBodyGraceSeconds);
-  // The library sends a head and a body in two writes; without this the
-  // body of every answer on a kept-alive connection waits for the client's
-  // delayed acknowledgement (25 ms here, up to 200 ms on Windows).
+  // The library sends the head and the body of a large answer in two
+  // writes; without this such a body on a kept-alive connection waits for
+  // the client's delayed acknowledgement (25 ms here, up to 200 ms on
+  // Windows).
   server.set_tcp_nodelay(true);
 }
 
