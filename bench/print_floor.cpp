@@ -3,10 +3,14 @@
 // makes, without HTTP, base64, the image file or the spooler queries. The
 // same source is the native floor (stand-in GDI, a 306 dpi demo queue) and
 // the Windows one (the platform's GDI+ and driver, the queue named).
-//   bench_print_floor QUEUE IMAGE_FILE RUNS  one untimed run, then RUNS
-//                                            timed runs: one line of ms each
-//   bench_print_floor --peak QUEUE IMAGE_FILE one cold run: the peak memory
-//                                            rise in KiB
+//   bench_print_floor --turns QUEUE IMAGE_FILE one untimed print, then one
+//                                              timed print per line read
+//                                              from standard input: one line
+//                                              of ms each, flushed
+//   bench_print_floor --peak QUEUE IMAGE_FILE  one cold run: the peak memory
+//                                              rise in KiB
+// The process stays up between its turns, as the service does between
+// requests, so that a turn costs one print and nothing of a program start.
 // Every run must reach EndDoc, as a print request must to answer "10001".
 #include <algorithm>
 #include <chrono>
@@ -30,8 +34,11 @@ namespace {
 
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-// Decodes the picture, sizes the page to it and prints it as one document.
-bool DrawLabel(const std::wstring& queue, const std::string& bytes, DEVMODEW devmode) {
+// Decodes the picture, sizes the page to it and prints it as one document,
+// on a copy of the whole device mode block (the driver's own part after the
+// public fields too), as the print job hands it to CreateDC.
+bool DrawLabel(const std::wstring& queue, const std::string& bytes, std::vector<char> block) {
+  DEVMODEW& devmode = *reinterpret_cast<DEVMODEW*>(block.data());
   orvi::CImage img;
   if (!img.Load(bytes)) return false;
   orvi::ApplyLabelPage(devmode,
@@ -67,7 +74,7 @@ std::string ReadFile(const char* path) {
 }
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s QUEUE IMAGE_FILE RUNS | --peak QUEUE IMAGE_FILE\n", program);
+  std::fprintf(stderr, "usage: %s --turns|--peak QUEUE IMAGE_FILE\n", program);
   return 2;
 }
 
@@ -76,34 +83,37 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
   if (argc != 4) return Usage(argv[0]);
   const bool peak = std::strcmp(argv[1], "--peak") == 0;
-  const std::wstring queue = Widen(argv[peak ? 2 : 1]);
-  const std::string bytes = ReadFile(argv[peak ? 3 : 2]);
+  if (!peak && std::strcmp(argv[1], "--turns") != 0) return Usage(argv[0]);
+  const std::wstring queue = Widen(argv[2]);
+  const std::string bytes = ReadFile(argv[3]);
 #ifndef _WIN32
   // The stand-in's demonstration queue, as the native service has it.
-  standin::InstallQueuesFromList(std::string(argv[peak ? 2 : 1]) + "@306");
+  standin::InstallQueuesFromList(std::string(argv[2]) + "@306");
 #endif
   const std::vector<char> block = QueueDevmode(queue);
   if (block.empty() || bytes.empty()) {
-    std::fprintf(stderr, "no queue %s or no image\n", argv[peak ? 2 : 1]);
+    std::fprintf(stderr, "no queue %s or no image\n", argv[2]);
     return 1;
   }
-  const auto& devmode = *reinterpret_cast<const DEVMODEW*>(block.data());
 
   if (peak) {
     const long before = PeakMemoryKb();
-    if (!DrawLabel(queue, bytes, devmode)) return 1;
+    if (!DrawLabel(queue, bytes, block)) return 1;
     std::printf("%ld\n", PeakMemoryKb() - before);
     return 0;
   }
-  const int runs = std::atoi(argv[3]);
-  for (int r = -1; r < runs; ++r) {
+  char turn[64];
+  for (bool untimed = true; untimed || std::fgets(turn, sizeof(turn), stdin) != nullptr; untimed = false) {
     const auto start = std::chrono::steady_clock::now();
-    if (!DrawLabel(queue, bytes, devmode)) {
-      std::fprintf(stderr, "could not print %s on %s\n", argv[2], argv[1]);
+    if (!DrawLabel(queue, bytes, block)) {
+      std::fprintf(stderr, "could not print %s on %s\n", argv[3], argv[2]);
       return 1;
     }
     const auto end = std::chrono::steady_clock::now();
-    if (r >= 0) std::printf("%.2f\n", std::chrono::duration<double, std::milli>(end - start).count());
+    if (!untimed) {
+      std::printf("%.2f\n", std::chrono::duration<double, std::milli>(end - start).count());
+      std::fflush(stdout);
+    }
   }
   return 0;
 }

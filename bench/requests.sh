@@ -93,15 +93,15 @@ post_print() {
 }
 
 # printing NAME PRINTS FLOOR... PNG JPG: PrintImage of both labels against the
-# floor command (FLOOR QUEUE IMAGE RUNS), five of each at a time; one untimed
-# request first, as the floor makes one untimed run. Figures
-# NAME_{print,floor}_{png,jpg} (median and 99th percentile) and
-# NAME_pages: pages sent to the queue by both.
+# floor command (FLOOR QUEUE IMAGE: the floor program in its turns mode), one
+# print of each in turn, PRINTS times per label. Both stay up between their
+# turns, and each print runs while the spooler still renders the one before
+# it, whichever side made that one. One untimed request first, as the floor
+# makes one untimed print. Figures NAME_{print,floor}_{png,jpg} (median and
+# 99th percentile) and NAME_pages: pages sent to the queue by both.
 printing() {
-  local name=$1 prints=$2 png=${@: -2:1} jpg=${@: -1} rounds i kind per why t image round side
+  local name=$1 prints=$2 png=${@: -2:1} jpg=${@: -1} i kind why t image side
   local floor=("${@:3:$#-4}")
-  rounds=$((prints / 5 > 0 ? prints / 5 : 1))
-  per=$((prints / rounds))
   local pages=0
   for kind in png jpg; do
     : >"$work/turns/${name}_print_$kind"
@@ -109,25 +109,36 @@ printing() {
     why=$(post_print "$work/body.$kind" "$work/printed.answer" 2>&1) || fail_fig "${name}_print_$kind" "$why"
     pages=$((pages + 1))
   done
-  for ((round = 0; round < rounds; round++)); do
-    for kind in png jpg; do
-      image=$png; [ $kind = jpg ] && image=$jpg
+  for kind in png jpg; do
+    image=$png; [ $kind = jpg ] && image=$jpg
+    coproc FLOOR { "${floor[@]}" ORVI "$image" 2>"$work/floor.err"; }
+    # Its pipes as plain descriptors: a coprocess's own are closed in the
+    # subshell that asks for a turn.
+    local floor_in floor_out floor_pid=$FLOOR_PID
+    exec {floor_in}>&"${FLOOR[1]}" {floor_out}<&"${FLOOR[0]}"
+    eval "exec ${FLOOR[1]}>&- ${FLOOR[0]}<&-"
+    pages=$((pages + 1))  # its untimed print
+    for ((i = 0; i < prints; i++)); do
       if ! failed "${name}_floor_$kind"; then
-        "${floor[@]}" ORVI "$image" "$per" >>"$work/turns/${name}_floor_$kind" 2>"$work/floor.err" ||
-          fail_fig "${name}_floor_$kind" "the floor program failed: $(tr -d '\r' <"$work/floor.err" | tail -1)"
-        pages=$((pages + per + 1))
-      fi
-      failed "${name}_print_$kind" && continue
-      for ((i = 0; i < per; i++)); do
-        if t=$(post_print "$work/body.$kind" "$work/printed.answer"); then
-          echo "$t" >>"$work/turns/${name}_print_$kind"
+        # The turn is asked for in a subshell: a floor that has ended takes
+        # it down with SIGPIPE, not the script.
+        if (echo >&"$floor_in") 2>/dev/null && read -r -t 300 t <&"$floor_out" && is_number "${t%$'\r'}"; then
+          echo "${t%$'\r'}" >>"$work/turns/${name}_floor_$kind"
           pages=$((pages + 1))
         else
-          fail_fig "${name}_print_$kind" "$t"
-          break
+          fail_fig "${name}_floor_$kind" "the floor program failed: $(tr -d '\r' <"$work/floor.err" | tail -1)"
         fi
-      done
+      fi
+      failed "${name}_print_$kind" && continue
+      if t=$(post_print "$work/body.$kind" "$work/printed.answer"); then
+        echo "$t" >>"$work/turns/${name}_print_$kind"
+        pages=$((pages + 1))
+      else
+        fail_fig "${name}_print_$kind" "$t"
+      fi
     done
+    exec {floor_in}>&- {floor_out}<&-
+    wait "$floor_pid" 2>/dev/null || true
   done
   set_fig "${name}_pages" "$pages"
   for kind in png jpg; do

@@ -10,7 +10,7 @@ wine_pdfs_before=
 
 # Z:\ is the root of the Linux file system under Wine.
 windows_path() { echo "Z:${1//\//\\}"; }
-floor_wine() { wine "$WIN_BIN/bench/bench_print_floor.exe" "$1" "$(windows_path "$2")" "$3"; }
+floor_wine() { wine "$WIN_BIN/bench/bench_print_floor.exe" --turns "$1" "$(windows_path "$2")"; }
 floor_wine_peak() { wine "$WIN_BIN/bench/bench_print_floor.exe" --peak ORVI "$(windows_path "$1")"; }
 
 start_wine() {
