@@ -6,11 +6,13 @@
 namespace orvi {
 
 namespace {
+// The items refer to the names and the constant key instead of copying
+// them: the names outlive the tree, and a listing allocates half as often.
 cJSON* PrinterArray(const std::vector<std::string>& names) {
   cJSON* printers = cJSON_CreateArray();
   for (const std::string& name : names) {
     cJSON* printer = cJSON_CreateObject();
-    cJSON_AddItemToObject(printer, "name", cJSON_CreateString(name.c_str()));
+    cJSON_AddItemToObjectCS(printer, "name", cJSON_CreateStringReference(name.c_str()));
     cJSON_AddItemToArray(printers, printer);
   }
   return printers;

@@ -1,8 +1,15 @@
 #include "print_service/api/response_envelope.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace orvi {
+
+namespace {
+// Answers are short (a listing of a few dozen queues fits): printed here,
+// they are spared a heap buffer grown and copied for each one.
+constexpr int kAnswerBufferBytes = 4096;
+}  // namespace
 
 void AddCorsHeaders(httplib::Response& res) {
   res.set_header("Access-Control-Allow-Origin", "*");
@@ -16,6 +23,11 @@ void AddFailure(const JsonTree& tree, const char* reason) {
 }
 
 void SendEnvelope(httplib::Response& res, const JsonTree& tree) {
+  char answer[kAnswerBufferBytes];
+  if (cJSON_PrintPreallocated(tree.root(), answer, sizeof(answer), true)) {
+    res.set_content(answer, std::strlen(answer), "application/json");
+    return;
+  }
   char* text = cJSON_Print(tree.root());
   if (text == nullptr) return;  // out of memory: the library answers with an empty body
   res.set_content(text, "application/json");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "standin/control.h"
 
@@ -86,6 +87,21 @@ TEST_F(ResponseEnvelopeTest, PrintedLayout) {
     EXPECT_EQ(res.body, c.printed) << c.what;
     EXPECT_EQ(res.get_header_value("Content-Type"), "application/json") << c.what;
     EXPECT_EQ(res.get_header_value_count("Content-Type"), 1u) << c.what;
+  }
+}
+
+// Answers of any length come out whole and exactly as cJSON prints them,
+// whether or not they fit the buffer most answers are printed into.
+TEST_F(ResponseEnvelopeTest, LongAnswersArePrintedWhole) {
+  for (size_t length : {4060u, 4074u, 4075u, 4076u, 4080u, 4096u, 4100u, 70000u}) {
+    orvi::JsonTree tree;
+    cJSON_AddStringToObject(tree.root(), "resultInfo", std::string(length, 'n').c_str());
+    char* expected = cJSON_Print(tree.root());
+    ASSERT_NE(expected, nullptr);
+    httplib::Response res;
+    orvi::SendEnvelope(res, tree);
+    EXPECT_EQ(res.body, expected) << length;
+    cJSON_free(expected);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "print_service/printing/printer_list.h"
 
+#include <atomic>
 #include <new>
 
 #include "platform/win32.h"
@@ -9,19 +10,41 @@
 
 namespace orvi {
 
+namespace {
+
+// The spooler builds every record for a size query as for the listing
+// itself, so a listing starts with the size the last one needed and asks
+// again only when queues were added since (between two calls too).
+constexpr int kListingAttempts = 4;
+std::atomic<DWORD> lastListingBytes{0};
+
+bool EnumLocalQueues(std::vector<BYTE>& buffer, DWORD& returned) {
+  DWORD size = lastListingBytes.load(std::memory_order_relaxed);
+  for (int attempt = 0; attempt < kListingAttempts; ++attempt) {
+    try {
+      buffer.resize(size);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    DWORD needed = 0;
+    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, size > 0 ? buffer.data() : nullptr, size, &needed,
+                      &returned)) {
+      lastListingBytes.store(needed, std::memory_order_relaxed);
+      return true;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size) return false;
+    size = needed;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::string> GetPrinterList(bool onlyLocal, bool onlyOnline, bool onlySupported) {
   std::vector<std::string> result;
-  DWORD needed = 0;
-  DWORD returned = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
   std::vector<BYTE> buffer;
-  try {
-    buffer.resize(needed);
-  } catch (const std::bad_alloc&) {
-    return result;
-  }
-  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned))
-    return result;
+  DWORD returned = 0;
+  if (!EnumLocalQueues(buffer, returned)) return result;
 
   const int mode = FilterMode(onlyLocal, onlyOnline, onlySupported);
   const auto* records = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());

@@ -51,18 +51,30 @@ TEST_F(PrinterListTest, NoQueuesGivesAnEmptyListAndNumberZero) {
   EXPECT_EQ(log, "number 0\n");
 }
 
+// Listing an empty spooler first leaves no size to start from, so the
+// listing under test asks the size and then fails on its second call when
+// `skip` is 1.
 TEST_F(PrinterListTest, SpoolerFailureGivesAnEmptyListAndNoLog) {
-  Install(L"ORVI");
-  standin::FailCall("EnumPrintersW", ERROR_NOT_ENOUGH_MEMORY, 1, 1);
-  EXPECT_TRUE(List(false, false, false).empty());
-  EXPECT_EQ(log, "");
+  for (int skip : {0, 1}) {
+    standin::Reset();
+    List(false, false, false);
+    Install(L"ORVI");
+    standin::FailCall("EnumPrintersW", ERROR_NOT_ENOUGH_MEMORY, 1, skip);
+    EXPECT_TRUE(List(false, false, false).empty()) << skip;
+    EXPECT_EQ(log, "") << skip;
+  }
 }
 
-TEST_F(PrinterListTest, MoreThanTwentyQueuesAreAllListed) {
-  for (int i = 0; i < 25; ++i) Install(L"P" + std::to_wstring(i));
+// A listing starts from the size the last one needed; queues added since
+// must still all be listed.
+TEST_F(PrinterListTest, QueuesAddedSinceTheLastListingAreListed) {
+  Install(L"P0");
+  ASSERT_EQ(List(false, false, false), (Names{"P0"}));
+  for (int i = 1; i < 25; ++i) Install(L"P" + std::to_wstring(i));
   Names names = List(false, false, false);
   ASSERT_EQ(names.size(), 25u);
   EXPECT_EQ(names[24], "P24");
+  EXPECT_EQ(log.substr(log.size() - 10), "number 25\n");
 }
 
 TEST_F(PrinterListTest, ChineseNamesComeOutInCodePage936) {
@@ -70,6 +82,18 @@ TEST_F(PrinterListTest, ChineseNamesComeOutInCodePage936) {
   EXPECT_EQ(List(false, false, false), (Names{test_support::Cp936("标签打印机")}));
   EXPECT_EQ(orvi::NarrowName(nullptr), "");
   EXPECT_EQ(orvi::NarrowName(L"A\u00e9\u65e5"), "A" + test_support::Cp936("\u00e9\u65e5"));
+}
+
+// Around the length that still converts in one call, and far beyond it.
+TEST_F(PrinterListTest, LongNamesConvertWhole) {
+  for (size_t length : {255u, 256u, 1000u}) {
+    EXPECT_EQ(orvi::NarrowName(std::wstring(length, L'A').c_str()), std::string(length, 'A')) << length;
+  }
+  for (size_t characters : {127u, 128u, 600u}) {
+    std::string expected;
+    for (size_t i = 0; i < characters; ++i) expected += test_support::Cp936("\u65e5");
+    EXPECT_EQ(orvi::NarrowName(std::wstring(characters, L'\u65e5').c_str()), expected) << characters;
+  }
 }
 
 }  // namespace
