@@ -16,7 +16,7 @@ namespace {
 TEST(LogLineTest, ConcurrentLinesComeWhole) {
   constexpr int kThreads = 8;
   constexpr int kLinesEach = 3000;
-  const std::string longTail(300, 'x');  // beyond the short-line buffer
+  const std::string longTail(300, 'x');
   std::set<std::string> written;
   for (int t = 0; t < kThreads; ++t) {
     written.insert("thread " + std::to_string(t));
