@@ -49,6 +49,7 @@ void SendErrorPage(const httplib::Request& req, httplib::Response& res) {
   if (IsApiPath(req.path) && !res.has_header("Access-Control-Allow-Origin")) AddCorsHeaders(res);
   if (res.status == 413) LogLine("Refused a request body over its limit: " + req.path);
   if (res.status == 431) LogLine("Refused a request head over its limits: " + req.path);
+  if (res.status == 503) LogLine("Refused a request body while others hold the workers: " + req.path);
   if (res.body.empty()) res.set_content(ErrorPage(res.status), "text/html");
 }
 
@@ -97,9 +98,11 @@ httplib::Server::Handler WithFormLimit(httplib::Server::Handler handler) {
 }
 
 void ConfigureServer(httplib::Server& server) {
-  server.new_task_queue = [] {
-    return new httplib::ThreadPool(WorkerThreadCount(std::thread::hardware_concurrency()));
-  };
+  const unsigned workers = WorkerThreadCount(std::thread::hardware_concurrency());
+  server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  // Bodies still arriving and prints waiting for the printer never take
+  // every worker: the quick requests of everyone else find one free.
+  server.set_long_request_limit(LongRequestLimit(workers));
   server.set_keep_alive_max_count(kKeepAliveMaxRequests);
   server.set_keep_alive_timeout(kKeepAliveSeconds);
   server.set_read_timeout(kReadTimeoutSeconds, 0);
@@ -139,6 +142,8 @@ void RegisterRoutes(httplib::Server& server, const OriginPolicy& origins) {
 
 unsigned WorkerThreadCount(unsigned hardware) { return hardware > 9 ? hardware - 1 : 8; }
 
+unsigned LongRequestLimit(unsigned workers) { return workers > kWorkersForQuickRequests ? workers - kWorkersForQuickRequests : 1; }
+
 std::string ErrorPage(int status) {
   char page[512];
   std::snprintf(page, sizeof(page), "<p>Error Status: <span style='color:red;'>%d</span></p>", status);
@@ -159,7 +164,7 @@ int RunHttpServer(ServerStateListener listener) {
   }
   SetUpServer(server, ReadAllowedOrigins());
   BindWhenFree(server, kServerHost, kServerPort, kBindRetryInterval, listener);
-  server.listen_after_bind();
+  if (!server.listen_after_bind()) LogLine("The server stopped listening: its sockets failed.");
   return 0;
 }
 
