@@ -226,8 +226,6 @@ TEST_F(PrintingEndpointsTest, EveryRefusalSaysWhyAndPrintsNothing) {
       {"smaller than any paper", "?printName=ORVI", "h," + Base64(test_support::DeclaredPng(1, 1)), "text/plain",
        nullptr, "Label is too small for the paper",
        "Image of 1 x 1 pixels is under a tenth of a millimetre; nothing printed."},
-      {"no folder for the file", "?printName=ORVI", labelA, "text/plain", "SHGetFolderPathW",
-       "Failed to save image", "Failed to retrieve Common Documents folder path."},
       {"no device mode", "?printName=ORVI", labelA, "text/plain", "DocumentPropertiesW",
        "Failed to read printer settings", "Could not read the printer's device mode: size -1"},
       {"no device context", "?printName=ORVI", labelA, "text/plain", "CreateDCW", "Failed to create printer DC",
@@ -346,20 +344,24 @@ TEST_F(PrintingEndpointsTest, CopiesArePagesOfOneJob) {
   EXPECT_EQ(jobs[1].pages.size(), 2u);
 }
 
-// A client that sends its whole request and then shuts down its sending
-// side still gets its answer; were it not answered it would retry and
-// print twice.
-TEST_F(PrintingEndpointsTest, AClientThatStopsSendingGetsItsAnswer) {
+// A client that has closed its connection (or shut down its sending side,
+// which looks the same) before its job starts gets nothing printed: one
+// that gave up would send the label again and get it twice. A half-closed
+// client still gets its answer, which says so.
+TEST_F(PrintingEndpointsTest, NothingIsPrintedForAClientThatHasGone) {
   standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
   const std::string body = "h," + Base64(SolidPng(7));
   testing::internal::CaptureStdout();
   const auto answer = ParseRaw(SendThenHangUp(
       port_, "POST /ovapi/PrintImage?printName=ORVI HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
                  std::to_string(body.size()) + "\r\n\r\n" + body));
-  testing::internal::GetCapturedStdout();
+  const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(answer.statusLine, "HTTP/1.1 200 OK");
-  EXPECT_EQ(answer.body, kPrinted);
-  EXPECT_EQ(standin::Jobs().size(), 1u);
+  EXPECT_EQ(answer.body, Refused("Connection closed before printing"));
+  EXPECT_NE(log.find("The client closed its connection before its job started; nothing printed.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(standin::Jobs().empty());
 }
 
 // The answer is a 400 (the full server adds its error page to it).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "print_service/printing/copies_plan.h"
 #include "print_service/printing/image.h"
 #include "print_service/printing/image_measure.h"
 #include "print_service/printing/log_line.h"
@@ -28,14 +29,11 @@ void LogDeviceCaps(HDC dc) {
           std::to_string(GetDeviceCaps(dc, PHYSICALHEIGHT)) + " pixels");
 }
 
-// The picture's bytes and size, read back from the held file and measured
-// from its header; no value after one log line.
-std::optional<ImageSize> ReadLabelImage(const HeldImageFile& file, std::string& bytes) {
-  std::optional<ImageSize> size;
-  if (!file.ReadAll(bytes) || !(size = MeasureImage(bytes))) {
-    LogLine("Could not load the image tempOV.JPG; nothing printed.");
-    return std::nullopt;
-  }
+// The picture's size, measured from its header; no value after one log
+// line.
+std::optional<ImageSize> MeasureLabelImage(const std::string& picture) {
+  std::optional<ImageSize> size = MeasureImage(picture);
+  if (!size) LogLine("Could not load the image tempOV.JPG; nothing printed.");
   return size;
 }
 
@@ -44,6 +42,23 @@ std::optional<ImageSize> ReadLabelImage(const HeldImageFile& file, std::string& 
 DWORD DriverMaxExtent(const std::wstring& queue, const DEVMODEW& devmode) {
   const int extent = DeviceCapabilitiesW(queue.c_str(), nullptr, DC_MAXEXTENT, nullptr, &devmode);
   return extent > 0 ? static_cast<DWORD>(extent) : 0;
+}
+
+// The copies of one page the driver makes itself, as DC_COPIES reports it;
+// 0 when it reports none.
+int DriverMaxCopies(const std::wstring& queue, const DEVMODEW& devmode) {
+  const int copies = DeviceCapabilitiesW(queue.c_str(), nullptr, DC_COPIES, nullptr, &devmode);
+  return copies > 0 ? copies : 0;
+}
+
+// How the job makes its copies of a picture of that size; no value, after
+// one log line, when they are over the budget.
+std::optional<CopiesPlan> LabelCopies(int copies, int driverMaxCopies, long long width, long long height) {
+  const std::optional<CopiesPlan> plan = PlanCopies(copies, driverMaxCopies, width * height);
+  if (!plan)
+    LogLine(std::to_string(copies) + " copies of " + PixelsText(width, height) + " are over " +
+            std::to_string(kCopiesPixelBudget) + " pixels for a driver that does not make copies; nothing printed.");
+  return plan;
 }
 
 // The label page for a picture, when the device mode can hold it and the
@@ -92,10 +107,10 @@ bool PrintOnePage(HDC dc, const CImage& img) {
   return true;
 }
 
-// Starts the document, prints `copies` pages of the picture and ends it;
+// Starts the document, prints `pages` pages of the picture and ends it;
 // false when the spooler or the driver refused any step (the document is
 // then aborted). Copies are pages of one job, so the spooler holds one job.
-bool PrintPages(HDC dc, const CImage& img, int copies) {
+bool PrintPages(HDC dc, const CImage& img, int pages) {
   DOCINFOW doc_info{};
   doc_info.cbSize = sizeof(DOCINFOW);
   doc_info.lpszDocName = L"orvi label";
@@ -106,7 +121,7 @@ bool PrintPages(HDC dc, const CImage& img, int copies) {
             " | work id:" + std::to_string(jobId));
   LogLine("作业编号：" + std::to_string(jobId));
   if (jobId <= 0) return false;  // no document: nothing to draw on
-  for (int page = 0; page < copies; ++page)
+  for (int page = 0; page < pages; ++page)
     if (!PrintOnePage(dc, img)) return false;
   if (EndDoc(dc) <= 0) {
     LogLine("EndDoc failed: " + ErrorCode());
@@ -119,11 +134,11 @@ bool PrintPages(HDC dc, const CImage& img, int copies) {
 
 }  // namespace
 
-std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldImageFile& file, int copies) {
+std::optional<PrintRefusal> PrintLabelImage(std::string printName, std::string picture, int copies,
+                                            const std::function<bool()>& clientWaiting) {
   if (printName.empty()) printName = "ORVI";
 
-  std::string bytes;
-  const std::optional<ImageSize> size = ReadLabelImage(file, bytes);
+  const std::optional<ImageSize> size = MeasureLabelImage(picture);
   if (!size) return PrintRefusal::UnreadableImage;
   if (!WithinPixelBudget(*size)) {
     LogLine("Image of " + PixelsText(size->width, size->height) + " is over the limit of " +
@@ -163,20 +178,26 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   LogDeviceCaps(dc.get());
 
   const DWORD maxExtent = DriverMaxExtent(queue.wide, *devmode);
+  const int driverMaxCopies = copies > 1 ? DriverMaxCopies(queue.wide, *devmode) : 0;
   PrintRefusal pageRefusal{};
   if (!LabelPage(*devmode, maxExtent, size->width, size->height, pageRefusal)) return pageRefusal;
+  if (!LabelCopies(copies, driverMaxCopies, size->width, size->height)) return PrintRefusal::TooManyCopies;
   CImage img;
-  if (!img.Load(bytes)) {
+  if (!img.Load(picture)) {
     LogLine("Could not load the image tempOV.JPG; nothing printed.");
     return PrintRefusal::UnreadableImage;
   }
-  std::string().swap(bytes);
-  // The decoder has the last word on the size; its page is checked again.
+  std::string().swap(picture);
+  // The decoder has the last word on the size; its page and copies are
+  // checked again.
   const std::optional<PaperSize> paper =
       LabelPage(*devmode, maxExtent, img.GetWidth(), img.GetHeight(), pageRefusal);
   if (!paper) return pageRefusal;
+  const std::optional<CopiesPlan> plan = LabelCopies(copies, driverMaxCopies, img.GetWidth(), img.GetHeight());
+  if (!plan) return PrintRefusal::TooManyCopies;
 
   ApplyLabelPage(*devmode, *paper);
+  ApplyCopies(*devmode, *plan);
   std::printf("%d  %d", paper->length, paper->width);
   std::fflush(stdout);
   ResetDCW(dc.get(), devmode);
@@ -184,7 +205,13 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   block.Unlock();
   LogLine("打印质量设置1: " + std::to_string(printQuality));
 
-  if (!PrintPages(dc.get(), img, copies)) return PrintRefusal::SpoolerRefused;
+  // A client that has gone would be told nothing of its label and send it
+  // again: its job does not start.
+  if (!clientWaiting()) {
+    LogLine("The client closed its connection before its job started; nothing printed.");
+    return PrintRefusal::ClientGone;
+  }
+  if (!PrintPages(dc.get(), img, plan->pages)) return PrintRefusal::SpoolerRefused;
   LogLine("打印质量设置2: " + std::to_string(printQuality));
   return std::nullopt;
 }

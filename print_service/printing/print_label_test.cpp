@@ -23,12 +23,6 @@ using test_support::Cp936;
 using test_support::DeclaredGif;
 using test_support::DeclaredPng;
 
-const std::wstring kImagePath = L"C:\\Users\\Public\\\\tempOV.JPG";
-
-std::filesystem::path ImageFile() {
-  return standin::MapPath(std::string("C:\\Users\\Public\\tempOV.JPG"));
-}
-
 void AppendTo(void* context, void* data, int size) {
   static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<size_t>(size));
 }
@@ -113,13 +107,10 @@ class PrintLabelTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   }
-  // Prints `image` as the held image file would hold it; returns the log.
-  std::string Print(const std::string& name, const std::string& image) {
-    std::filesystem::create_directories(ImageFile().parent_path());
-    orvi::HeldImageFile file;
-    EXPECT_TRUE(file.Create(kImagePath, image));
+  // Prints the picture `image` (an image file's bytes); returns the log.
+  std::string Print(const std::string& name, const std::string& image, int copies = 1) {
     testing::internal::CaptureStdout();
-    refusal_ = orvi::PrintLabelImage(name, file);
+    refusal_ = orvi::PrintLabelImage(name, image, copies);
     return testing::internal::GetCapturedStdout();
   }
   std::optional<orvi::PrintRefusal> refusal_;
@@ -245,8 +236,6 @@ TEST_F(PrintLabelTest, EveryFailingCallReleasesEverythingAndSendsNoBrokenJob) {
   const std::string drawn = applied + Cp936("作业编号：1\n1--位图大小：48 x 24\n");
   using R = orvi::PrintRefusal;
   const FailureCase cases[] = {
-      {"ReadFile", 0, "Could not load the image tempOV.JPG; nothing printed.\n", R::UnreadableImage,
-       FailureCase::NoJob},
       {"OpenPrinterW", 0, Cp936("无法打开打印机: ") + "5\n", R::OpenPrinterFailed, FailureCase::NoJob},
       {"DocumentPropertiesW", 0, "Could not read the printer's device mode: size -1\n",
        R::PrinterSettingsFailed, FailureCase::NoJob},

@@ -32,12 +32,14 @@ std::wstring Utf8ToWide(const std::string& s) {
 bool InstallOne(const std::string& entry) {
   std::string rest = entry;
   DWORD attributes = 0;
+  int maxCopies = 0;
   for (;;) {
     size_t plus = rest.rfind('+');
     if (plus == std::string::npos) break;
     std::string flag = rest.substr(plus + 1);
     if (flag == "network") attributes |= PRINTER_ATTRIBUTE_NETWORK;
     else if (flag == "offline") attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+    else if (flag == "copies") maxCopies = 9999;
     else break;
     rest.erase(plus);
   }
@@ -47,6 +49,7 @@ bool InstallOne(const std::string& entry) {
   if (dpi <= 0 || dpi > 32767) return false;
   Queue q = MakeQueue(Utf8ToWide(rest.substr(0, at)), static_cast<short>(dpi));
   q.attributes = attributes;
+  q.maxCopies = maxCopies;
   q.caps.physicalWidth = dpi * 4;
   q.caps.physicalHeight = dpi * 6;
   // Label printers (up to 306 dpi here) take rolls 118 mm wide and labels
@@ -105,7 +108,8 @@ int WriteJobsTo(const std::string& dir) {
     const Job& job = jobs[j];
     std::ofstream info(dir + "/job" + std::to_string(j + 1) + ".txt");
     info << "queue=" << WideToAnsi(job.queue) << "\ndocument=" << WideToAnsi(job.docName)
-         << "\nended=" << job.ended << "\naborted=" << job.aborted << "\n";
+         << "\nended=" << job.ended << "\naborted=" << job.aborted << "\ncopies="
+         << ((job.devmode.dmFields & DM_COPIES) ? job.devmode.dmCopies : 1) << "\n";
     for (size_t p = 0; p < job.pages.size(); ++p) {
       const Page& page = job.pages[p];
       if (page.width <= 0 || page.height <= 0) continue;

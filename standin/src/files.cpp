@@ -148,6 +148,14 @@ HANDLE Fail(DWORD error) {
   return INVALID_HANDLE_VALUE;
 }
 
+// FILE_ATTRIBUTE_READONLY stands here as a file without its owner's write
+// permission (the stand-in runs as root, whom the permission would not stop).
+bool IsReadOnly(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  return !ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 HANDLE OpenDevice(const std::string& path, DWORD access) {
   Files& f = files();
   std::lock_guard<std::mutex> lock(f.mutex);
@@ -171,6 +179,9 @@ HANDLE OpenOnDrive(const fs::path& mapped, DWORD access, DWORD share, DWORD disp
   std::lock_guard<std::mutex> lock(f.mutex);
   if (!SharingAllows(f, mapped, access, share)) return Fail(ERROR_SHARING_VIOLATION);
   bool existed = fs::exists(mapped, ec);
+  const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL)) || disposition == CREATE_ALWAYS ||
+                      disposition == TRUNCATE_EXISTING;
+  if (existed && writes && IsReadOnly(mapped)) return Fail(ERROR_ACCESS_DENIED);
   const char* mode = nullptr;
   switch (disposition) {
     case CREATE_NEW:
@@ -256,7 +267,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   return OpenOnDrive(*located, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
 }
 
-// A file that a handle holds without FILE_SHARE_DELETE cannot be deleted.
+// A file that a handle holds without FILE_SHARE_DELETE cannot be deleted,
+// nor a read-only one.
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   STANDIN_ENTER("DeleteFileW", FALSE);
   if (lpFileName == nullptr) {
@@ -268,6 +280,10 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   std::error_code ec;
   if (!located || !fs::is_regular_file(*located, ec)) {
     SetLastError(located ? ERROR_FILE_NOT_FOUND : error);
+    return FALSE;
+  }
+  if (IsReadOnly(*located)) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   Files& f = files();
@@ -411,7 +427,8 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
     SetLastError(located ? ERROR_FILE_NOT_FOUND : error);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return fs::is_directory(*located, ec) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (fs::is_directory(*located, ec)) return FILE_ATTRIBUTE_DIRECTORY;
+  return IsReadOnly(*located) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
 namespace standin {

@@ -10,6 +10,7 @@ int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWS
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return -1;
   }
+  if (fwCapability == DC_COPIES && queue->maxCopies > 0) return queue->maxCopies;
   if (fwCapability != DC_MAXEXTENT || queue->maxPaperWidth <= 0 || queue->maxPaperLength <= 0) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return -1;

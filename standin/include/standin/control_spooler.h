@@ -36,6 +36,9 @@ struct Queue {
   // DeviceCapabilitiesW(DC_MAXEXTENT) reports it; 0: the driver reports none.
   int maxPaperWidth = 0;
   int maxPaperLength = 0;
+  // The most copies of a page the driver makes itself (dmCopies), as
+  // DeviceCapabilitiesW(DC_COPIES) reports it; 0: the driver reports none.
+  int maxCopies = 0;
   std::map<std::string, DWORD> printerData;  // REG_DWORD values, e.g. "Position"
 };
 

@@ -42,9 +42,11 @@ int WINAPI AbortDoc(HDC hdc);
 BOOL WINAPI DeleteDC(HDC hdc);
 
 #define DC_MAXEXTENT 5
-// DC_MAXEXTENT only: the largest paper of the queue's driver, dmPaperWidth
-// in the low word and dmPaperLength in the high word (tenths of a
-// millimetre); -1 when the queue is unknown or its driver reports none.
+#define DC_COPIES 18
+// DC_MAXEXTENT: the largest paper of the queue's driver, dmPaperWidth in
+// the low word and dmPaperLength in the high word (tenths of a
+// millimetre). DC_COPIES: the most copies the driver makes of a page. -1
+// when the queue is unknown or its driver reports none.
 int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
                                const DEVMODEW* pDevMode);
 
