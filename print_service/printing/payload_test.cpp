@@ -187,7 +187,7 @@ TEST_F(SaveImagePayloadTest, WhatAnotherUserPutsThereNeverStopsTheLabel) {
          std::ofstream(File(), std::ios::binary) << "planted";
          std::filesystem::permissions(File(), std::filesystem::perms::owner_read);
        },
-       [] { std::filesystem::remove(File()); }, "5"},
+       [] { std::filesystem::remove(File()); }, "80"},
       {"a file another program holds",
        [&] {
          heldElsewhere = CreateFileW(Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

@@ -424,4 +424,55 @@ TEST_F(PrintLabelTest, PicturesWithoutALabelPageAreRefusedBeforeTheyAreDecoded) 
   }
 }
 
+// Copies cost one page where the driver makes them (DC_COPIES): the job
+// asks for them, collated, in its device mode. Elsewhere the job draws a
+// page per copy within the budget; copies beyond it are refused from the
+// picture's header, before anything is decoded or spooled.
+TEST_F(PrintLabelTest, CopiesCostOnePageWhereTheDriverMakesThem) {
+  using R = orvi::PrintRefusal;
+  const struct {
+    const char* what;
+    int driverMaxCopies;
+    std::string image;
+    int copies;
+    std::optional<R> refusal;
+    size_t pages;
+    short driverCopies;
+  } cases[] = {
+      {"999 page-sized labels, the driver copies", 9999, test_support::SolidPng(2300, 3300, 0), 999, std::nullopt,
+       1, 999},
+      {"999 page-sized labels, no driver copies", 0, DeclaredPng(2300, 3300), 999, R::TooManyCopies, 0, 0},
+      {"3 small labels, no driver copies", 0, PngBytes(48, 24), 3, std::nullopt, 3, 1},
+      {"3 small labels, the driver copies 2", 2, PngBytes(48, 24), 3, std::nullopt, 3, 1},
+      {"1 label, the driver copies", 9999, PngBytes(48, 24), 1, std::nullopt, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    standin::Reset();
+    standin::Queue queue = standin::MakeQueue(L"ORVI", 306);
+    queue.maxCopies = c.driverMaxCopies;
+    standin::InstallQueue(queue);
+    const std::string log = Print("ORVI", c.image, c.copies);
+    EXPECT_EQ(refusal_, c.refusal);
+    const auto jobs = standin::Jobs();
+    if (c.refusal) {
+      EXPECT_EQ(log, kCaps306 + "999 copies of 2300 x 3300 pixels are over 128000000 pixels for a driver that "
+                                "does not make copies; nothing printed.\n");
+      EXPECT_EQ(standin::CallCount("CreateDIBSection"), 0);
+      EXPECT_TRUE(jobs.empty());
+      continue;
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs[0].pages.size(), c.pages);
+    for (const auto& page : jobs[0].pages) EXPECT_EQ(page.pixels, jobs[0].pages[0].pixels);
+    const DEVMODEW& devmode = jobs[0].devmode;
+    EXPECT_EQ((devmode.dmFields & DM_COPIES) ? devmode.dmCopies : 1, c.driverCopies);
+    if (c.driverCopies > 1) {
+      EXPECT_TRUE(devmode.dmFields & DM_COLLATE);
+      EXPECT_EQ(devmode.dmCollate, DMCOLLATE_TRUE);
+    }
+    EXPECT_EQ(standin::FindQueue(L"ORVI")->devmode.dmCopies, 1) << "the queue's default changed";
+  }
+}
+
 }  // namespace

@@ -15,7 +15,7 @@ std::optional<PrintRefusal> PrintImagePayload(std::string body, const PrintReque
   const PrinterTurn turn(ThePrinter(), request.printerWait);
   if (!turn.held()) {
     LogLine("The printer was busy with other requests for " + std::to_string(request.printerWait.count()) +
-            " ms; nothing printed.");
+            " ms (" + std::to_string(ThePrinter().Queued()) + " hold it or wait); nothing printed.");
     return PrintRefusal::PrinterBusy;
   }
   std::string picture;

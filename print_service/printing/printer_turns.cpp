@@ -19,4 +19,9 @@ void PrinterTurns::Release() {
   changed_.notify_all();
 }
 
+size_t PrinterTurns::Queued() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
 }  // namespace orvi

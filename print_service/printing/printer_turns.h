@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -17,6 +18,8 @@ class PrinterTurns {
   // when done); false when it gave up, leaving the order of the others.
   bool Take(std::chrono::milliseconds wait);
   void Release();
+  // Callers that hold the printer or wait for it now.
+  size_t Queued();
 
  private:
   std::mutex mutex_;

@@ -179,9 +179,10 @@ HANDLE OpenOnDrive(const fs::path& mapped, DWORD access, DWORD share, DWORD disp
   std::lock_guard<std::mutex> lock(f.mutex);
   if (!SharingAllows(f, mapped, access, share)) return Fail(ERROR_SHARING_VIOLATION);
   bool existed = fs::exists(mapped, ec);
+  // CREATE_NEW fails for any file that exists, read-only or not.
   const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL)) || disposition == CREATE_ALWAYS ||
                       disposition == TRUNCATE_EXISTING;
-  if (existed && writes && IsReadOnly(mapped)) return Fail(ERROR_ACCESS_DENIED);
+  if (existed && writes && disposition != CREATE_NEW && IsReadOnly(mapped)) return Fail(ERROR_ACCESS_DENIED);
   const char* mode = nullptr;
   switch (disposition) {
     case CREATE_NEW:
