@@ -18,7 +18,7 @@ wait_listening() {
   return 1
 }
 
-start_service() {  # name, phase (load, bad, decoder or slow)
+start_service() {  # name, phase (load, bad, decoder, slow or attacks)
   local name=$1 phase=$2
   if [ "$name" = wine ]; then
     wine "$WIN_BUILD/print_service/ORVIPrintService.exe" >"$out/wine-$phase.log" 2>"$out/wine-$phase.err" &
@@ -30,7 +30,7 @@ start_service() {  # name, phase (load, bad, decoder or slow)
   else
     local jobs=() drive=$PWD/$out/$name-$phase-drive
     mkdir -p "$drive"
-    if [ "$phase" = bad ] || [ "$phase" = decoder ]; then
+    if [ "$phase" = bad ] || [ "$phase" = decoder ] || [ "$phase" = attacks ]; then
       # Every job is kept and written out at the end, to be matched to the cases.
       mkdir -p "$out/$name-$phase-jobs"
       jobs=(STANDIN_JOB_DIR="$PWD/$out/$name-$phase-jobs")
@@ -81,6 +81,21 @@ load_options() {
 }
 spooler_of() { if [ "$1" = wine ]; then echo "pdf:$PDF_DIR"; else echo jobs; fi; }
 
+# Where the service writes tempOV.JPG (the attacks plant things there), and
+# the queues of the attacks' 999 copies: natively ORVIC, whose driver makes
+# copies, and ORVI, whose driver does not; under Wine a cups-pdf queue kept
+# stopped, whose held job shows what was spooled.
+public_dir_of() {
+  if [ "$1" = wine ]; then echo "$WINEPREFIX/drive_c/users/Public"; else echo "$PWD/$out/$1-attacks-drive/C/Users/Public"; fi
+}
+attack_options() {
+  if [ "$1" = wine ]; then
+    echo "--copies-queue ORVIHELD --cups-held --pdf-dir $PDF_DIR"
+  else
+    echo "--copies-queue ORVIC --plain-queue ORVI"
+  fi
+}
+
 # The wineserver of this prefix.
 wineserver_pid() {
   local pid
@@ -114,6 +129,8 @@ wine_campaign() {  # load seconds, connections
   WIN_BUILD=build/$win_preset
   wine_used=1
   cups_ready ORVI
+  cups_ready ORVIHELD 2>/dev/null
+  cupsdisable ORVIHELD
   wine_prefix_ready
   wine_stop_all
   local before
@@ -121,6 +138,8 @@ wine_campaign() {  # load seconds, connections
   campaign_steps wine "$1" "$2"
   comm -13 <(echo "$before") <(pdfs_now) | xargs -r rm -f
   wine_stop_all
+  cancel -a ORVIHELD 2>/dev/null
+  lpadmin -x ORVIHELD
   flock -u 8
   flock -u 7
 }
