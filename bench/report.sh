@@ -67,6 +67,18 @@ results_table() {  # NAME: native or wine
       "bare cpp-httplib under Wine $(fig wine_bare_latency1)" \
       "$(ratio "$lat" "$(fig wine_bare_latency1)") (ours / bare)" "none (beside the native goal)" ""
   fi
+  local idle
+  idle=$(fig "${n}_idle_others")
+  if [ "$n" = native ]; then
+    row "Idle: wake-ups per minute of the threads other than the tray's message loop" "$idle" \
+      "before the accepting thread slept $BEFORE_IDLE_WAKEUPS" "" "0" "$(judge "$idle" "<=" 0)"
+  else
+    row "Idle: wake-ups per minute of the threads other than the tray's message loop" "$idle" "" "" "0" \
+      "$(judge "$idle" "<=" 0)"
+  fi
+  failed "${n}_idle_others" ||
+    row "↳ the message loop's thread; the threads that woke (thread: per minute)" "$(fig "${n}_idle_loop")" \
+      "$(fig "${n}_idle_threads")" "" "" ""
   ratio_row "GetPrinters, 8 connections (requests/s)" "$(fig "${n}_service_rps8")" "bare cpp-httplib" \
     "$(fig "${n}_bare_rps8")" "$op" 0.9
   [ "$n" = native ] && ratio_row "GetPrinters, 8 connections (requests/s), against the rate before TCP_NODELAY" \
@@ -90,7 +102,7 @@ results_table() {  # NAME: native or wine
   memory_row "20 MB of commas, peak memory rise KiB" "${n}_rise_commas20" "$work/body.commas20" -
   memory_row "60 MB of commas, peak memory rise KiB" "${n}_rise_commas60" "$work/body.commas60" -
   local rounds=$COPIES_ROUNDS; [ "$n" = wine ] && rounds=$WINE_COPIES_ROUNDS
-  row "$COPIES copies of the PNG label: one request with copies=$COPIES, answer ms summed over $rounds round(s)" \
+  row "$COPIES copies of the PNG label: one request with copies=$COPIES (one job), answer ms summed over $rounds round(s)" \
     "$(fig "${n}_copies_one")" "$COPIES single requests, answers summed $(fig "${n}_copies_singles")" \
     "$(ratio "$(fig "${n}_copies_one")" "$(fig "${n}_copies_singles")") (one / singles)" "none (measured)" ""
   failed "${n}_copies_one" || row "↳ reached the spooler" "" "$(fig "${n}_copies_pages")" "" "" ""

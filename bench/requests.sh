@@ -235,3 +235,36 @@ copies() {
   set_fig "${name}_copies_one" "$one"
   set_fig "${name}_copies_singles" "$singles"
 }
+
+# Voluntary context switches of each thread of process PID, "TID COUNT" a
+# line: each is one time the thread went to sleep and was woken again.
+thread_switches() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    echo "${t##*/} $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
+  done
+}
+
+# idle_wakeups NAME PID: how often the service's threads wake up while no
+# request comes, over IDLE_SECONDS after one listing and a few quiet seconds
+# (its connection closed), per minute. Figures NAME_idle_loop (the main
+# thread, which runs the tray's message loop), NAME_idle_others (every other
+# thread together) and NAME_idle_threads (the threads that woke, TID:COUNT).
+idle_wakeups() {
+  local name=$1 pid=$2 before after
+  curl -s -o /dev/null --data "" "http://127.0.0.1:$PORT/ovapi/GetPrinters" ||
+    { fail_fig "${name}_idle_others" "the program did not answer"; return; }
+  sleep 7
+  before=$(thread_switches "$pid" | sort)
+  sleep "$IDLE_SECONDS"
+  after=$(thread_switches "$pid" | sort)
+  [ -n "$after" ] || { fail_fig "${name}_idle_others" "the program ended while idle"; return; }
+  join <(echo "$before") <(echo "$after") | awk -v pid="$pid" -v s="$IDLE_SECONDS" -v work="$work" -v n="$name" '
+    { d = ($3 - $2) * 60 / s; if ($1 == pid) loop += d; else others += d
+      if (d > 0) woke = woke sprintf("%s%s:%.0f", woke == "" ? "" : " ", $1 == pid ? "main" : $1, d) }
+    END {
+      printf "%.0f\n", loop > (work "/fig/" n "_idle_loop")
+      printf "%.0f\n", others > (work "/fig/" n "_idle_others")
+      print (woke == "" ? "none" : woke) > (work "/fig/" n "_idle_threads") }'
+}
+

@@ -35,7 +35,7 @@ packages=(
   # 64-bit build for Wine on kernels that run no 32-bit code
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # Windows runtime and printing
-  wine wine32:i386 wine64 cups printer-driver-cups-pdf libcups2:i386 poppler-utils
+  wine wine32:i386 wine64 cups printer-driver-cups-pdf libcups2:i386 poppler-utils cups-ipp-utils
   xvfb xdotool
   # browser check; the Chinese locale Wine runs in for queue names in code page 936
   chromium fonts-wqy-zenhei locales

@@ -16,7 +16,11 @@ usage: attacks.py PORT PID SECONDS PUBLIC_DIR LOGFILE [options]
   --plain-queue NAME    a queue whose driver makes none (native only)
   --cups-held  the copies queue is a stopped CUPS queue: its held job shows
                what was spooled, and is cancelled afterwards
-  --pdf-dir DIR         cups-pdf's folder (Wine): prints are counted there"""
+  --pdf-dir DIR         cups-pdf's folder (Wine): prints are counted there
+  --server-pid PID      the prefix's wineserver (Wine), which holds the Unix
+               side of the program's sockets: its TCP sockets count too
+  --big-label WxH       the page-sized label of the 999 copies (2300x3300)
+  --only TEXT           only the attacks whose name holds TEXT"""
 import argparse
 import base64
 import glob
@@ -28,6 +32,7 @@ import stat
 import subprocess
 import threading
 import time
+import traceback
 
 from orvi_client import AnswerStream, PRINTED, error_body, log_since, log_size, png, proc_figures, read_answer, request
 
@@ -41,6 +46,8 @@ parser.add_argument("--copies-queue")
 parser.add_argument("--plain-queue")
 parser.add_argument("--cups-held", action="store_true")
 parser.add_argument("--pdf-dir")
+parser.add_argument("--server-pid", type=int, default=0)
+parser.add_argument("--only", default="", help="runs only the attacks whose name holds this text")
 parser.add_argument("--big-label", default="2300x3300",
                     help="the page-sized label of the 999 copies, WIDTHxHEIGHT (one the queues' paper takes)")
 args = parser.parse_args()
@@ -58,11 +65,32 @@ def connect(timeout=30):
     return socket.create_connection(("127.0.0.1", port), timeout=timeout)
 
 
+def tcp_descriptors(pid):
+    """The process's descriptors that are TCP sockets: its connections and
+    its listening socket. (Under Wine each thread that prints keeps a
+    connection of its own to cupsd, a Unix socket, from its first print on;
+    and the prefix's wineserver holds the program's TCP sockets.)"""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            inodes.update(line.split()[9] for line in f.read().splitlines()[1:])
+    count = 0
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            link = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        count += link.startswith("socket:[") and link[8:-1] in inodes
+    return count
+
+
 def figures():
     try:
-        return proc_figures(args.pid)
+        fig = proc_figures(args.pid)
+        fig["tcp_fds"] = tcp_descriptors(args.pid) + (tcp_descriptors(args.server_pid) if args.server_pid else 0)
+        return fig
     except OSError:
-        return {"rss_kb": 0, "peak_kb": 0, "threads": 0, "fds": 0}
+        return {"rss_kb": 0, "peak_kb": 0, "threads": 0, "fds": 0, "tcp_fds": 0}
 
 
 def exchange(raw, timeout=60):
@@ -100,7 +128,7 @@ class Prober:
             if a is None or a.status != 200 or a.body != self.expected:
                 self.wrong += 1
             fig = figures()
-            for k in ("rss_kb", "fds", "threads"):
+            for k in ("rss_kb", "fds", "tcp_fds", "threads"):
                 self.peak[k] = max(self.peak[k], fig[k])
             self.stop.wait(max(0.0, 0.2 - took))
 
@@ -124,7 +152,7 @@ def settled_figures(before):
     take up to the keep-alive time): at most 10 s."""
     end = time.monotonic() + 10
     fig = figures()
-    while fig["fds"] > before["fds"] and time.monotonic() < end:
+    while fig["tcp_fds"] > before["tcp_fds"] and time.monotonic() < end:
         time.sleep(0.5)
         fig = figures()
     return fig
@@ -132,6 +160,8 @@ def settled_figures(before):
 
 def attack(name, expected, action):
     """Runs `action(detail, problems)` while a page lists; records it."""
+    if args.only not in name:
+        return
     before = figures()
     problems = []
     detail = {}
@@ -140,15 +170,16 @@ def attack(name, expected, action):
         try:
             action(detail, problems)
         except OSError as e:
-            problems.append("the attack's own exchange failed: %r" % e)
+            where = traceback.extract_tb(e.__traceback__)[-1]
+            problems.append("the attack's own exchange failed: %r (line %d)" % (e, where.lineno))
     latency = prober.summary()
     after = settled_figures(before)
     if latency["wrong"]:
         problems.append("%d listings wrong or missing" % latency["wrong"])
     if latency["p99"] > LATENCY_GOAL:
         problems.append("a new client's listing took %.3f s (99th percentile)" % latency["p99"])
-    if after["fds"] > before["fds"]:
-        problems.append("descriptors %d before, %d after" % (before["fds"], after["fds"]))
+    if after["tcp_fds"] > before["tcp_fds"]:
+        problems.append("connection descriptors %d before, %d after" % (before["tcp_fds"], after["tcp_fds"]))
     if after["threads"] != before["threads"]:
         problems.append("threads %d before, %d after" % (before["threads"], after["threads"]))
     if b"EXCEPTION_WHAT" in log_since(args.logfile, offset):
@@ -339,18 +370,35 @@ def chunk_extension(detail, problems):
         problems.append("all 300 MiB were read")
 
 
+HELD_JOBS_TEST = """{
+  OPERATION Get-Jobs
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR language attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR keyword requested-attributes job-id,copies
+}
+"""
+
+
 def held_job():
-    """(pages, bytes, copies) of the job held in the stopped CUPS queue."""
-    out = subprocess.run(["lpstat", "-o", args.copies_queue], capture_output=True, text=True).stdout.split()
-    ids = [w.rsplit("-", 1)[1] for w in out if w.startswith(args.copies_queue + "-")]
+    """(pages, bytes, copies) of the newest job held in the stopped CUPS
+    queue: its pages from the PostScript that was spooled, the copies it
+    asks for from CUPS (ipptool)."""
+    import re
+    import tempfile
+    with tempfile.NamedTemporaryFile("w", suffix=".test") as test:
+        test.write(HELD_JOBS_TEST)
+        test.flush()
+        out = subprocess.run(["ipptool", "-tv", "ipp://localhost/printers/" + args.copies_queue, test.name],
+                             capture_output=True, text=True).stdout
+    ids = [int(x) for x in re.findall(r"job-id \(integer\) = (\d+)", out)]
+    copies = [int(x) for x in re.findall(r"copies \(integer\) = (\d+)", out)]
     if not ids:
         return None
-    number = int(ids[-1])
-    data = open("/var/spool/cups/d%05d-001" % number, "rb").read()
-    control = open("/var/spool/cups/c%05d" % number, "rb").read()
-    at = control.find(b"copies")
-    copies = int.from_bytes(control[at + 8:at + 12], "big") if at >= 0 else 1
-    return data.count(b"showpage"), len(data), copies
+    newest = ids.index(max(ids))
+    data = open("/var/spool/cups/d%05d-001" % ids[newest], "rb").read()
+    return data.count(b"showpage"), len(data), copies[newest] if len(copies) == len(ids) else 1
 
 
 def copies_999(detail, problems):
@@ -558,6 +606,11 @@ def slow_bodies(detail, problems):
 def main():
     listing = exchange(PAGE)
     expected = listing.body if listing and listing.status == 200 else None
+    # A first print opens what the process keeps open from then on (under
+    # Wine, the printer driver's files): it is not counted to any attack.
+    before = pdfs()
+    exchange(print_request(png(20, 20, 60)), 120)
+    wait_pdfs(before, 1 if args.pdf_dir else 0)
     attack("64 kept-alive connections, a request every 4.5 s", expected, lambda d, p: flood(kept_alive, d))
     attack("64 connections with half a request head", expected, lambda d, p: flood(half_head, d))
     attack("64 bodies sent at 1.1 MiB/s", expected, slow_bodies)

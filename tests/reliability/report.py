@@ -297,8 +297,9 @@ def attacks_section():
                                                      r["latency"]["max"])),
             ("VmRSS before / highest / after", lambda r: "%d / %d / %d kB" % (
                 r["before"]["rss_kb"], r["peak"]["rss_kb"], r["after"]["rss_kb"])),
-            ("Descriptors before / highest / after", lambda r: "%d / %d / %d" % (
-                r["before"]["fds"], r["peak"]["fds"], r["after"]["fds"])),
+            ("Descriptors before / highest / after (of them TCP sockets)", lambda r: "%d / %d / %d (%d / %d / %d)" % (
+                r["before"]["fds"], r["peak"]["fds"], r["after"]["fds"], r["before"]["tcp_fds"],
+                r["peak"]["tcp_fds"], r["after"]["tcp_fds"])),
             ("Threads before / highest / after", lambda r: "%d / %d / %d" % (
                 r["before"]["threads"], r["peak"]["threads"], r["after"]["threads"])),
             ("What the attack met", lambda r: "; ".join("%s: %s" % (k, v) for k, v in sorted(r["detail"].items()))),
@@ -438,7 +439,8 @@ w()
 w("`tests/reliability/attacks.py`: what a client can do with requests the service accepts, each against the "
   "running service while a page's `GetPrinters` (a new connection) is sent every 0.2 s and timed; the floods "
   "last %s s with 64 connections, every connection opened again as soon as the service closes it. After each "
-  "the service must hold no more descriptors or threads than before (within 10 s). Natively the 999 copies go "
+  "the service must hold no more TCP sockets and threads than before (within 10 s; under Wine each thread "
+  "that prints keeps a Unix socket to cupsd from its first print on, which the total shows). Natively the 999 copies go "
   "to `ORVIC` (a driver that makes copies) and `ORVI` (one that makes none); under Wine to `ORVIHELD`, a "
   "cups-pdf queue kept stopped, whose held job shows what was spooled (then cancelled), and the second "
   "client's label to `ORVI`, whose PDF must come out." % s.get("attack_seconds"))

@@ -90,20 +90,13 @@ public_dir_of() {
 }
 attack_options() {
   if [ "$1" = wine ]; then
-    echo "--copies-queue ORVIHELD --cups-held --pdf-dir $PDF_DIR"
+    echo "--copies-queue ORVIHELD --cups-held --pdf-dir $PDF_DIR --server-pid $(wineserver_pid)"
   else
     echo "--copies-queue ORVIC --plain-queue ORVI"
   fi
 }
 
-# The wineserver of this prefix.
-wineserver_pid() {
-  local pid
-  for pid in $(pgrep wineserver); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && { echo "$pid"; return; }
-  done
-  echo 0
-}
+# (wineserver_pid comes from tests/wine/lib.sh, sourced by wine_campaign.)
 
 # Every print the soak answered must come out of cups-pdf: waits for them
 # (up to 10 minutes, cups-pdf renders each page) and writes "came answered".

@@ -53,6 +53,16 @@ wineboot() { "$WINE_LOADER_PATH" wineboot "$@"; }
 
 wine_stop_all() { wineserver -k >/dev/null 2>&1 || true; }
 
+# The wineserver of this prefix (0 when none runs). It holds the Unix side
+# of every socket, file and other waitable handle of the prefix's programs.
+wineserver_pid() {
+  local pid
+  for pid in $(pgrep wineserver); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && { echo "$pid"; return; }
+  done
+  echo 0
+}
+
 check() {  # check "what" command...
   local what=$1; shift
   checks=$((checks + 1))

@@ -68,7 +68,7 @@ check "the service serves after it" serves
 
 "$PY" "$ROOT/tests/reliability/attacks.py" 6780 "$(pgrep -P "$wine_shell" | head -1)" 3 \
   "$WINEPREFIX/drive_c/users/Public" "$work/service.log" --copies-queue "$HELD" --cups-held \
-  --pdf-dir "$PDF_DIR" >"$work/attacks.json"
+  --pdf-dir "$PDF_DIR" --server-pid "$(wineserver_pid)" >"$work/attacks.json"
 while IFS=$'\t' read -r ok what why; do
   check "$what${why:+ ($why)}" [ "$ok" = True ]
 done < <("$PY" -c '
