@@ -226,22 +226,25 @@ def kept_alive(stop, count):
             count("connection errors")
 
 
-def half_head(stop, count):
-    """Half a request head, then silence; again when the service closes it."""
-    while not stop.is_set():
-        try:
-            with connect() as s:
-                s.sendall(b"POST /ovapi/GetPrinters HTTP/1.1\r\nHost: 127.0.0.1\r\n")
-                s.settimeout(0.2)
-                while not stop.is_set():
-                    try:
-                        if s.recv(4096) == b"":
-                            count("closed by the service")
-                            break
-                    except socket.timeout:
-                        pass
-        except OSError:
-            count("connection errors")
+def holding(first_bytes):
+    """A connection that sends `first_bytes` (half a request head, or
+    nothing) and then stays silent; again when the service closes it."""
+    def worker(stop, count):
+        while not stop.is_set():
+            try:
+                with connect() as s:
+                    s.sendall(first_bytes)
+                    s.settimeout(0.2)
+                    while not stop.is_set():
+                        try:
+                            if s.recv(4096) == b"":
+                                count("closed by the service")
+                                break
+                        except socket.timeout:
+                            pass
+            except OSError:
+                count("connection errors")
+    return worker
 
 
 def slow_body(stop, count):
@@ -273,23 +276,6 @@ def slow_body(stop, count):
                     stop.wait(0.1)
                 if refused:
                     stop.wait(1.0)
-        except OSError:
-            count("connection errors")
-
-
-def idle(stop, count):
-    """A connection that sends nothing; again when the service closes it."""
-    while not stop.is_set():
-        try:
-            with connect() as s:
-                s.settimeout(0.2)
-                while not stop.is_set():
-                    try:
-                        if s.recv(4096) == b"":
-                            count("closed by the service")
-                            break
-                    except socket.timeout:
-                        pass
         except OSError:
             count("connection errors")
 
@@ -612,9 +598,10 @@ def main():
     exchange(print_request(png(20, 20, 60)), 120)
     wait_pdfs(before, 1 if args.pdf_dir else 0)
     attack("64 kept-alive connections, a request every 4.5 s", expected, lambda d, p: flood(kept_alive, d))
-    attack("64 connections with half a request head", expected, lambda d, p: flood(half_head, d))
+    attack("64 connections with half a request head", expected,
+           lambda d, p: flood(holding(b"POST /ovapi/GetPrinters HTTP/1.1\r\nHost: 127.0.0.1\r\n"), d))
     attack("64 bodies sent at 1.1 MiB/s", expected, slow_bodies)
-    attack("64 idle connections", expected, lambda d, p: flood(idle, d))
+    attack("64 idle connections", expected, lambda d, p: flood(holding(b""), d))
     attack("a body without Content-Length or chunks (200 MiB follow)", expected, no_length)
     attack("a chunk extension of 300 MiB", expected, chunk_extension)
     attack("999 copies of a %s label, a second client printing meanwhile" % args.big_label.replace("x", " x "),
