@@ -83,7 +83,8 @@ spooler_of() { if [ "$1" = wine ]; then echo "pdf:$PDF_DIR"; else echo jobs; fi;
 
 # Where the service writes tempOV.JPG (the attacks plant things there), and
 # the queues of the attacks' 999 copies: natively ORVIC, whose driver makes
-# copies, and ORVI, whose driver does not; under Wine a cups-pdf queue kept
+# copies, and ORVI, whose driver does not (a label as large as their 104 mm
+# printhead takes: 5400 x 1200 dots); under Wine a cups-pdf queue kept
 # stopped, whose held job shows what was spooled.
 public_dir_of() {
   if [ "$1" = wine ]; then echo "$WINEPREFIX/drive_c/users/Public"; else echo "$PWD/$out/$1-attacks-drive/C/Users/Public"; fi
@@ -92,7 +93,7 @@ attack_options() {
   if [ "$1" = wine ]; then
     echo "--copies-queue ORVIHELD --cups-held --pdf-dir $PDF_DIR --server-pid $(wineserver_pid)"
   else
-    echo "--copies-queue ORVIC --plain-queue ORVI"
+    echo "--copies-queue ORVIC --plain-queue ORVI --big-label 5400x1200"
   fi
 }
 
