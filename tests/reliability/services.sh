@@ -82,18 +82,19 @@ load_options() {
 spooler_of() { if [ "$1" = wine ]; then echo "pdf:$PDF_DIR"; else echo jobs; fi; }
 
 # Where the service writes tempOV.JPG (the attacks plant things there), and
-# the queues of the attacks' 999 copies: natively ORVIC, whose driver makes
-# copies, and ORVI, whose driver does not (a label as large as their 104 mm
-# printhead takes: 5400 x 1200 dots); under Wine a cups-pdf queue kept
+# the attacks' 999 copies of the largest label a queue takes: natively on
+# ORVIC, whose driver makes copies, and ORVI, whose driver does not (1 m
+# long and 104 mm wide, their printhead, at 306 dpi); under Wine 5000 x 5000
+# dots (the most pixels a picture may have) on a cups-pdf queue kept
 # stopped, whose held job shows what was spooled.
 public_dir_of() {
   if [ "$1" = wine ]; then echo "$WINEPREFIX/drive_c/users/Public"; else echo "$PWD/$out/$1-attacks-drive/C/Users/Public"; fi
 }
 attack_options() {
   if [ "$1" = wine ]; then
-    echo "--copies-queue ORVIHELD --cups-held --pdf-dir $PDF_DIR --server-pid $(wineserver_pid)"
+    echo "--copies-queue ORVIHELD --cups-held --pdf-dir $PDF_DIR --server-pid $(wineserver_pid) --big-label 5000x5000"
   else
-    echo "--copies-queue ORVIC --plain-queue ORVI --big-label 5400x1200"
+    echo "--copies-queue ORVIC --plain-queue ORVI --big-label 12000x1248"
   fi
 }
 
