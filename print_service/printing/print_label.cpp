@@ -82,6 +82,26 @@ std::optional<PaperSize> LabelPage(const DEVMODEW& devmode, DWORD maxExtent, lon
   return paper;
 }
 
+// What the driver is told about the job: the queue's paper and copies.
+struct DriverLimits {
+  DWORD maxExtent = 0;      // DC_MAXEXTENT; 0 when it reports none
+  int maxCopies = 0;        // DC_COPIES; 0 when it reports none
+};
+
+// The page and the copies of a picture of that size; a refusal, after one
+// log line, when either cannot be had.
+std::optional<PrintRefusal> PlanLabel(const DEVMODEW& devmode, const DriverLimits& driver, int copies,
+                                      long long width, long long height, PaperSize& paper, CopiesPlan& plan) {
+  PrintRefusal refusal{};
+  const std::optional<PaperSize> page = LabelPage(devmode, driver.maxExtent, width, height, refusal);
+  if (!page) return refusal;
+  const std::optional<CopiesPlan> made = LabelCopies(copies, driver.maxCopies, width, height);
+  if (!made) return PrintRefusal::TooManyCopies;
+  paper = *page;
+  plan = *made;
+  return std::nullopt;
+}
+
 // One page with the picture; false, with the document aborted, when the
 // driver refused it.
 bool PrintOnePage(HDC dc, const CImage& img) {
@@ -177,28 +197,26 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, std::string p
   }
   LogDeviceCaps(dc.get());
 
-  const DWORD maxExtent = DriverMaxExtent(queue.wide, *devmode);
-  const int driverMaxCopies = copies > 1 ? DriverMaxCopies(queue.wide, *devmode) : 0;
-  PrintRefusal pageRefusal{};
-  if (!LabelPage(*devmode, maxExtent, size->width, size->height, pageRefusal)) return pageRefusal;
-  if (!LabelCopies(copies, driverMaxCopies, size->width, size->height)) return PrintRefusal::TooManyCopies;
+  DriverLimits driver;
+  driver.maxExtent = DriverMaxExtent(queue.wide, *devmode);
+  driver.maxCopies = copies > 1 ? DriverMaxCopies(queue.wide, *devmode) : 0;
+  PaperSize paper;
+  CopiesPlan plan;
+  if (auto refusal = PlanLabel(*devmode, driver, copies, size->width, size->height, paper, plan)) return refusal;
   CImage img;
   if (!img.Load(picture)) {
     LogLine("Could not load the image tempOV.JPG; nothing printed.");
     return PrintRefusal::UnreadableImage;
   }
   std::string().swap(picture);
-  // The decoder has the last word on the size; its page and copies are
-  // checked again.
-  const std::optional<PaperSize> paper =
-      LabelPage(*devmode, maxExtent, img.GetWidth(), img.GetHeight(), pageRefusal);
-  if (!paper) return pageRefusal;
-  const std::optional<CopiesPlan> plan = LabelCopies(copies, driverMaxCopies, img.GetWidth(), img.GetHeight());
-  if (!plan) return PrintRefusal::TooManyCopies;
+  // The decoder has the last word on the size: its page and copies are
+  // planned again.
+  if (auto refusal = PlanLabel(*devmode, driver, copies, img.GetWidth(), img.GetHeight(), paper, plan))
+    return refusal;
 
-  ApplyLabelPage(*devmode, *paper);
-  ApplyCopies(*devmode, *plan);
-  std::printf("%d  %d", paper->length, paper->width);
+  ApplyLabelPage(*devmode, paper);
+  ApplyCopies(*devmode, plan);
+  std::printf("%d  %d", paper.length, paper.width);
   std::fflush(stdout);
   ResetDCW(dc.get(), devmode);
   const WORD printQuality = static_cast<WORD>(devmode->dmPrintQuality);
@@ -211,7 +229,7 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, std::string p
     LogLine("The client closed its connection before its job started; nothing printed.");
     return PrintRefusal::ClientGone;
   }
-  if (!PrintPages(dc.get(), img, plan->pages)) return PrintRefusal::SpoolerRefused;
+  if (!PrintPages(dc.get(), img, plan.pages)) return PrintRefusal::SpoolerRefused;
   LogLine("打印质量设置2: " + std::to_string(printQuality));
   return std::nullopt;
 }
