@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "orvi_version.h"
 #include "standin/control.h"
 #include "support/raw_http.h"
 
@@ -167,6 +168,25 @@ TEST_F(QuitTest, QuitsWhileARequestIsInProgress) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(ShellLog(), kIconAdded + kServing + kIconDeleted);
   EXPECT_TRUE(held.ClosedByServer(1000));
+}
+
+// Closing the program writes the whole log before it ends: its start, the
+// request's lines and summary, its close.
+TEST_F(QuitTest, ClosingWritesTheWholeLog) {
+  Start();
+  std::string answer = test_support::RawExchange(kPort, kPreflight);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 204 No Content\r\n", 0), 0u) << answer;
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitForExit(std::chrono::seconds(3)), 0);
+  std::ifstream in(dir_ / "drive/C/Users/user/AppData/Local/ORVI/Logs/ORVIPrintService.log", std::ios::binary);
+  std::vector<std::string> texts;
+  for (std::string line; std::getline(in, line);) texts.push_back(line.substr(line.find("] ") + 2));
+  const std::vector<std::string> expected = {
+      "ORVIPrintService " ORVI_VERSION " started.\r",
+      "Serving on 127.0.0.1:6780.\r",
+      "OPTIONS /ovapi/PrintImage origin=none queue=none copies=none body=0 answer=HTTP 204 time=0ms\r",
+      "ORVIPrintService is closing.\r"};
+  EXPECT_EQ(texts, expected);
 }
 
 TEST_F(QuitTest, TheDriveTheStandInMadeUpGoesWithTheProgram) {
