@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "print_service/host/single_instance.h"
+#include "print_service/logging/service_log.h"
 #include "standin/control.h"
 #include "standin/control_user.h"
 
@@ -187,6 +189,24 @@ TEST_F(TrayTest, OpenLogFolderShowsTheUsersLogFolder) {
     EXPECT_EQ(opened[0].show, SW_SHOWNORMAL);
     EXPECT_FALSE(Destroyed());
   }
+}
+
+// Windows may end the process once WM_ENDSESSION is answered: every line
+// logged so far is on disk by then, and the window goes on as before.
+TEST_F(TrayTest, TheEndOfTheSessionWritesTheWholeLog) {
+  const std::wstring folder = L"C:\\Users\\user\\AppData\\Local\\ORVI\\Logs";
+  orvi::LogWriter log(folder, orvi::kServiceLogName);
+  orvi::UseServiceLog(&log);
+  for (int i = 0; i < 2000; ++i) orvi::LogToServiceFile("line " + std::to_string(i));
+  EXPECT_EQ(orvi::TrayWndProc(hwnd_, WM_ENDSESSION, TRUE, 0), 0);
+  orvi::UseServiceLog(nullptr);
+  std::ifstream in(standin::MapPath(folder + L"\\ORVIPrintService.log"), std::ios::binary);
+  int lines = 0;
+  std::string last;
+  for (std::string line; std::getline(in, line); ++lines) last = line;
+  EXPECT_EQ(lines, 2001);  // and the program's closing line
+  EXPECT_NE(last.find("] ORVIPrintService is closing.\r"), std::string::npos) << last;
+  EXPECT_FALSE(Destroyed());
 }
 
 TEST_F(TrayTest, CreationMessagesKeepTheirDefaultResults) {
