@@ -52,12 +52,15 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Without a network a download gives up within a minute instead of hanging.
+apt_opts=(-o Acquire::http::Timeout=30 -o Acquire::Retries=1)
 if [ "${#missing[@]}" -gt 0 ]; then
-  $SUDO apt-get update -q
+  echo "setup: installing ${#missing[@]} Debian packages: ${missing[*]}"
+  $SUDO apt-get "${apt_opts[@]}" update -q
   need_update=0
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $SUDO apt-get "${apt_opts[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
-if [ "$need_update" -eq 1 ]; then $SUDO apt-get update -q; fi
+if [ "$need_update" -eq 1 ]; then $SUDO apt-get "${apt_opts[@]}" update -q; fi
 # A Windows whose ANSI code page is 936 is Wine run in a Chinese locale.
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   grep -qx 'zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
@@ -67,10 +70,12 @@ fi
 # it drives Debian's chromium).
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ ! -d "$here/tests/browser/node_modules/playwright-core" ]; then
-  (cd "$here/tests/browser" && npm ci --no-audit --no-fund --silent)
+  echo "setup: installing playwright-core from npm (tests/browser)"
+  (cd "$here/tests/browser" && npm ci --no-audit --no-fund --silent --fetch-timeout=60000 --fetch-retries=1)
 fi
 # The client library's type checker, typescript, from npm.
 if [ ! -x "$here/sdk/js/node_modules/.bin/tsc" ]; then
-  (cd "$here/sdk/js" && npm ci --no-audit --no-fund --silent)
+  echo "setup: installing typescript from npm (sdk/js)"
+  (cd "$here/sdk/js" && npm ci --no-audit --no-fund --silent --fetch-timeout=60000 --fetch-retries=1)
 fi
 echo "setup: all packages present"

@@ -24,6 +24,7 @@ constexpr const char* kApiPrintImage = "/ovapi/PrintImage";
 constexpr const char* kApiGetPrinterResolution = "/ovapi/GetPrinterResolution";
 constexpr const char* kApiGetPrinterStatus = "/ovapi/GetPrinterStatus";
 constexpr const char* kApiGetVersion = "/ovapi/GetVersion";
+constexpr const char* kApiGetPrinterCapabilities = "/ovapi/GetPrinterCapabilities";
 
 constexpr std::size_t kKeepAliveMaxRequests = 5;
 constexpr time_t kKeepAliveSeconds = 5;
@@ -40,7 +41,7 @@ void RedirectToHi(const httplib::Request&, httplib::Response& res) { res.set_red
 
 bool IsApiPath(const std::string& path) {
   return path == kApiGetPrinters || path == kApiPrintImage || path == kApiGetPrinterResolution ||
-         path == kApiGetPrinterStatus || path == kApiGetVersion;
+         path == kApiGetPrinterStatus || path == kApiGetVersion || path == kApiGetPrinterCapabilities;
 }
 
 // On the API paths the error page carries the CORS headers too: without
@@ -131,6 +132,8 @@ void RegisterRoutes(httplib::Server& server, const OriginPolicy& origins) {
   server.Post(kApiGetPrinterStatus, OriginGated(origins, WithFormLimit(HandleGetPrinterStatus)));
   server.Options(kApiGetVersion, OriginGated(origins, Preflight));
   server.Post(kApiGetVersion, OriginGated(origins, HandleGetVersion));
+  server.Options(kApiGetPrinterCapabilities, OriginGated(origins, Preflight));
+  server.Post(kApiGetPrinterCapabilities, OriginGated(origins, WithFormLimit(HandleGetPrinterCapabilities)));
   server.set_error_handler(InRequest(SendErrorPage));
   server.set_exception_handler(AnswerException);
   server.set_pre_routing_handler(StartingRequest(AdmitHost));

@@ -61,25 +61,39 @@ try {
   check("every queue listed with its status and jobs",
     JSON.stringify(rows) === JSON.stringify(QUEUES.map((q) => [q.name, q.offline ? "offline" : "online", "0"])), show(rows));
 
-  // The first printer, ORVI at 306 dpi, is chosen: the label at its dots.
+  // The first printer, ORVI at 306 dpi, is chosen: the upright 4 x 6 inch
+  // label at its dots, and what the printer takes.
   await page.waitForFunction(() => !document.querySelector("#print").disabled);
   const size = async () => page.evaluate(() => [document.querySelector("#label").width, document.querySelector("#label").height]);
-  check("ORVI: a 50 × 30 mm label drawn as 602 × 361 dots", JSON.stringify(await size()) === "[602,361]", show(await size()));
-  check("the resolution shown is ORVI's", /ORVI: 306 × 306 dpi/.test(await $("#resolution").textContent()), await $("#resolution").textContent());
+  const text = (sel) => $(sel).textContent();
+  check("ORVI: an upright 4 × 6 in label drawn as 1224 × 1836 dots", JSON.stringify(await size()) === "[1224,1836]", show(await size()));
+  check("the printer's dots, width and stock are shown",
+    /^ORVI: 306 × 306 dpi.*a label printer \(ORVI Label Driver\) that takes labels up to 104 mm across, with 4 x 6 in, 101\.6 × 152\.4 mm loaded/
+      .test(await text("#resolution")), await text("#resolution"));
+  check("the feed direction is told: the label's top comes out first", /^The label's top edge .* comes out of the printer first/
+    .test(await text("#feed")), await text("#feed"));
+  check("what ORVI prints of it is named", /the printer prints 1220 × 1829 of them/.test(await text("#geometry")), await text("#geometry"));
 
-  // ORVI300: the page prints 591 × 354 dots of a 600 × 360 picture, and the
-  // part it does not print is shown.
+  // ORVI300 is 2 inches wide: a 4 x 6 label is not shown as printable,
+  // and cannot be printed; its own 2 x 1 inch label is, all of it.
   await page.check('#printers tr[data-name="ORVI300"] input');
-  await page.waitForFunction(() => document.querySelector("#label").width === 600);
-  check("ORVI300: the geometry names the printable part", /591 × 354/.test(await $("#geometry").textContent()), await $("#geometry").textContent());
+  await page.waitForFunction(() => /fits neither way/.test(document.querySelector("#geometry").textContent));
+  check("ORVI300: a 4 × 6 in label is refused in words, naming the printer's width, and Print is off",
+    /^A 101\.6 x 152\.4 mm label fits neither way: the printer takes labels up to 56 mm across/.test(await text("#geometry")) &&
+    await $("#print").isDisabled(), await text("#geometry"));
+  await $("#label-size").selectOption({ label: "2 × 1 in" });
+  await page.waitForFunction(() => document.querySelector("#label").width === 600 && !document.querySelector("#print").disabled);
+  check("ORVI300: a 2 × 1 in label, 600 × 300 dots, all printed",
+    JSON.stringify(await size()) === "[600,300]" && /all printed/.test(await text("#geometry")), await text("#geometry"));
 
   // A size in mm, then an image file instead of the text.
   await page.check('#printers tr[data-name="ORVI"] input');
-  await page.waitForFunction(() => document.querySelector("#label").width === 602);
+  await page.waitForFunction(() => document.querySelector("#resolution").textContent.startsWith("ORVI:"));
   await $("#label-width").fill("40");
   await $("#label-height").fill("25");
   await page.waitForFunction(() => document.querySelector("#label").width === 482);
-  check("a label of 40 × 25 mm on ORVI: 482 × 301 dots", JSON.stringify(await size()) === "[482,301]", show(await size()));
+  check("a custom 40 × 25 mm label on ORVI: 482 × 301 dots, the size list says custom",
+    JSON.stringify(await size()) === "[482,301]" && await $("#label-size").inputValue() === "custom", show(await size()));
   const imageFile = join(work, "image.png");
   writeFileSync(imageFile, Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACbtkNdAAAAEElEQVR42mNgYPjPxMDAAAAFCwEC8vJlTAAAAABJRU5ErkJggg==", "base64"));
   const before = await page.evaluate(() => document.querySelector("#label").toDataURL());
@@ -116,8 +130,8 @@ try {
   check("the service quits with code 0 on SIGTERM", exit.code === 0, show(exit));
   await page.click("#list");
   const stopped = await answerOf("#list-answer");
-  check("List printers with the service stopped: the answer says what to do",
-    /^ServiceUnreachable: ORVIPrintService is not running/.test(stopped), stopped);
+  check("List printers with the service stopped: the answer says what to do, in words",
+    /^ORVIPrintService is not running on this PC/.test(stopped), stopped);
   check("the banner turns to not running", await $("#state").getAttribute("data-state") === "not-running");
   const tableOpacity = await page.evaluate(() => Number(getComputedStyle(document.querySelector("#printers")).opacity));
   check("the printers listed before are greyed: their status is no longer current", tableOpacity < 0.6, String(tableOpacity));
@@ -140,9 +154,11 @@ const jobs = service.jobs();
 check("one job on ORVI named \"orvi label\" of 2 pages",
   jobs.length === 1 && jobs[0].queue === "ORVI" && jobs[0].document === "orvi label" && jobs[0].pages.length === 2, show(jobs));
 if (drawn && jobs[0]) {
+  // The upright preview, turned a quarter counterclockwise (270 degrees
+  // clockwise) for the printer: 481 × 301 of its dots fit the page.
   for (const [p, pagePng] of jobs[0].pages.entries()) {
-    const out = comparePage(drawn, pagePng, { widthDots: 482, heightDots: 301 }, join(work, "drawn.png"));
-    check(`printed page ${p + 1} holds the drawn label at (0, 0), one pixel per dot`, out === "match", out);
+    const out = comparePage(drawn, pagePng, { widthDots: 481, heightDots: 301 }, join(work, "drawn.png"), { turn: 270 });
+    check(`printed page ${p + 1} holds the drawn label turned for the printer, one pixel per dot`, out === "match", out);
   }
 }
 if (report.failed === 0) rmSync(work, { recursive: true, force: true });

@@ -2,6 +2,7 @@
 // library served from two origins of this machine (one a page of this PC,
 // one counted a public site), chromium on them, and the checks of Local
 // Network Access, which need no particular service behind 127.0.0.1.
+import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -9,25 +10,45 @@ import { launchBrowser, ROOT, same, serveFiles, setLoopbackPermission, show, und
 
 const here = dirname(fileURLToPath(import.meta.url));
 const sdkDir = join(ROOT, "sdk", "js");
-// The guide's quick start, saved as written next to the library as npm
-// would install it.
+// The guide's quick start, saved as written in a folder where the library
+// was installed as the guide says.
 const quickStartDir = (work) => join(work, "quickstart");
 const pageFile = (work) => (path) => (path === "/" ? join(here, "sdk_page.html")
   : path === "/quickstart/" ? join(quickStartDir(work), "index.html")
-    : under("/quickstart/node_modules/orvi-print-client/", sdkDir, path) || under("/sdk/", sdkDir, path));
+    : under("/quickstart/", quickStartDir(work), path) || under("/sdk/", sdkDir, path));
+
+function quickStartSection(guide) {
+  return (guide.split("\n## Quick start\n")[1] || "").split("\n## ")[0];
+}
 
 // The first ```html block after the guide's "## Quick start".
 export function quickStartPage(guide) {
-  const section = guide.split("\n## Quick start\n")[1] || "";
-  const match = /```html\n([\s\S]*?)```/.exec(section.split("\n## ")[0]);
+  const match = /```html\n([\s\S]*?)```/.exec(quickStartSection(guide));
   return match ? match[1] : "";
+}
+
+// Runs the quick start's "npm install path/to/FILE.tgz" in `dir`, with the
+// library packed as it ships standing at path/to; throws when the guide's
+// file is not the one npm packs.
+function installAsTheGuideSays(guide, dir) {
+  const line = /^npm install (\S+)$/m.exec(quickStartSection(guide));
+  if (!line || !line[1].startsWith("path/to/")) throw new Error("the quick start has no 'npm install path/to/...' line");
+  const packs = join(dir, "..", "packs");
+  mkdirSync(packs, { recursive: true });
+  const packed = execFileSync("npm", ["pack", "--pack-destination", packs, "--silent"], { cwd: sdkDir, encoding: "utf8" })
+    .trim().split("\n").at(-1);
+  const named = line[1].slice("path/to/".length);
+  if (named !== packed) throw new Error(`the quick start installs ${named}, but the library packs as ${packed}`);
+  execFileSync("npm", ["install", "--offline", "--no-audit", "--no-fund", "--silent", join(packs, packed)], { cwd: dir });
 }
 
 export const names = (result) => (result.value || []).map((p) => p.name);
 
 export async function startSdkSession(work) {
   mkdirSync(quickStartDir(work), { recursive: true });
-  writeFileSync(join(quickStartDir(work), "index.html"), quickStartPage(readFileSync(join(ROOT, "docs", "API.md"), "utf8")));
+  const guide = readFileSync(join(ROOT, "docs", "API.md"), "utf8");
+  installAsTheGuideSays(guide, quickStartDir(work));
+  writeFileSync(join(quickStartDir(work), "index.html"), quickStartPage(guide));
   const files = pageFile(work);
   const [loopbackServer, publicServer] = await Promise.all([serveFiles(files), serveFiles(files)]);
   const loopbackOrigin = `http://localhost:${loopbackServer.address().port}`;

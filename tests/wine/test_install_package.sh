@@ -13,8 +13,9 @@ zip=$dist/ORVI-$VERSION-win32.zip
 [ -f "$msi" ] || { echo "FAIL - $msi is missing (bash scripts/package.sh)"; exit 1; }
 
 # --- dist/
-check "SHA256SUMS covers the package, the zip and SIGNATURES" \
-  bash -c 'cd "$1" && sha256sum --quiet -c SHA256SUMS && [ "$(wc -l <SHA256SUMS)" -eq 3 ]' _ "$dist"
+check "SHA256SUMS covers the package, the zip, the client library and SIGNATURES" \
+  bash -c 'cd "$1" && sha256sum --quiet -c SHA256SUMS && [ "$(wc -l <SHA256SUMS)" -eq 4 ]' _ "$dist"
+check "the client library's tarball is the version's" test -f "$dist/orvi-print-client-$VERSION.tgz"
 check_eq "the zip holds the two programs and the install guide" \
   "INSTALL.md ORVIDetectService.exe ORVIPrintService.exe" \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')"

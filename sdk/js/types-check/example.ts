@@ -6,7 +6,8 @@ import {
   PrintServiceError, ServiceUnreachable, Timeout, toMonochrome,
 } from "orvi-print-client";
 import type {
-  Client, DrawArea, DrawnLabel, LabelContext, LabelGeometry, Printer, PrinterStatus, PrintLabelResult, ProbeState, Resolution,
+  Capabilities, Client, DrawArea, DrawnLabel, LabelContext, LabelGeometry, Printer, PrinterStatus, PrintLabelResult,
+  ProbeState, Resolution,
 } from "orvi-print-client";
 
 const client: Client = createClient({ baseUrl: "http://127.0.0.1:6780", timeoutMs: 10000 });
@@ -31,12 +32,21 @@ async function printShippingLabel(): Promise<void> {
   if (state === "offline") return;
 
   const version: string | null = await client.version();
-  const printers: Printer[] = await client.listPrinters({ supported: true, online: true });
+  const printers: Printer[] = await client.listPrinters({ labelPrinters: true, online: true });
+  await client.listPrinters({ supported: true });
   const printer = printers[0];
   if (!printer || version === null) return;
 
   const resolution: Resolution = await client.getResolution(printer);
-  const geometry: LabelGeometry = labelGeometry(resolution, { widthMm: 50, heightMm: 30 });
+  const capabilities: Capabilities = await client.getCapabilities(printer);
+  const across: number | undefined = capabilities.maxPaper?.widthMm;
+  console.log(across, capabilities.paper.name, capabilities.paper.widthMm, capabilities.labelPrinter);
+  const geometry: LabelGeometry = labelGeometry(resolution, { widthMm: 101.6, heightMm: 152.4 }, { capabilities });
+  labelGeometry(resolution, { widthMm: 50, heightMm: 30 }, { rotate: 90 });
+  // @ts-expect-error: a quarter turn at most, in steps of 90
+  labelGeometry(resolution, { widthMm: 50, heightMm: 30 }, { rotate: 45 });
+  const turned: 0 | 90 | 180 | 270 = geometry.rotation;
+  console.log(turned, geometry.leadingEdge, geometry.canvas.widthDots, geometry.picture.widthDots);
   const margin: number = mmToDots(2, resolution.xDpi);
   const dotsPerMm: 8 | 12 = geometry.dotsPerMm;
 
@@ -44,12 +54,13 @@ async function printShippingLabel(): Promise<void> {
     (ctx: LabelContext, area: DrawArea, g: LabelGeometry) => {
       ctx.font = `${Math.round(area.height / 4)}px sans-serif`;
       ctx.fillText("ORVI 12345", margin, area.height / 2, g.printable.widthDots - 2 * margin);
-    }, { copies: 2, monochrome: true, threshold: 140 });
-  if (result.inkOutside) console.log(result.geometry.printable, dotsPerMm);
+    }, { copies: 2, monochrome: true, threshold: 140, rotate: "auto" });
+  if (result.inkOutside) console.log(result.geometry.printable, dotsPerMm, result.picture.width, result.capabilities?.driver);
 
   const preview: DrawnLabel = await drawLabel(resolution, { widthMm: 40, heightMm: 20 }, (ctx) => ctx.fillRect(0, 0, 8, 8),
-    { threshold: 100 });
-  await client.print(printer, preview.canvas);
+    { threshold: 100, capabilities });
+  document.body.append(preview.canvas as HTMLCanvasElement);
+  await client.print(printer, preview);
 
   const canvas = document.createElement("canvas");
   const ctx = canvas.getContext("2d");

@@ -2,10 +2,15 @@
 // browser check: queues from the environment, pages written to files.
 //
 // STANDIN_QUEUES   queues to install at start, separated by ";", each
-//                  "name@dpi" with optional "+network" and "+offline",
-//                  e.g. "ORVI@306;Q52 Label Printer@203;Office@600+network".
-//                  Queues up to 306 dpi are label printers whose driver
-//                  takes paper up to 118 mm x 1 m; the others up to A3.
+//                  "name@dpi" with optional "+network", "+offline" and
+//                  "+head=MM", e.g.
+//                  "ORVI@306;ORVI300@300+head=56;Office@600+network".
+//                  Queues up to 306 dpi are label printers of the driver
+//                  "ORVI Label Driver" (recorded as the detection service's
+//                  DriverName) with a printhead MM wide (104, a 4-inch
+//                  printer, unless given), the label stock that fits it
+//                  (the first loaded) and labels up to a metre long; the
+//                  others office printers with Letter loaded, up to A3.
 // STANDIN_FAIL     calls that always fail, separated by ";", each
 //                  "CallName=error", e.g. "CreateDCW=1801".
 // STANDIN_JOB_DIR  at exit, every recorded page is written there as

@@ -96,7 +96,9 @@ typedef DEVMODEA* LPDEVMODEA;
 #define DMORIENT_PORTRAIT 1
 #define DMORIENT_LANDSCAPE 2
 #define DMPAPER_LETTER 1
+#define DMPAPER_A3 8
 #define DMPAPER_A4 9
+#define DMPAPER_USER 256
 #define DMRES_DRAFT (-1)
 #define DMRES_LOW (-2)
 #define DMRES_MEDIUM (-3)
