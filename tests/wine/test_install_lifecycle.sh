@@ -70,7 +70,7 @@ check "GetPrinterResolution answers with the recorded 306 dpi" \
 user_log() { find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/ORVI/Logs/ORVIPrintService.log' | head -1; }
 for _ in $(seq 20); do grep -q GetPrinterResolution "$(user_log)" 2>/dev/null && break; sleep 0.5; done
 check "the tray program logs the request in the user's own folder" \
-  grep -q "POST /ovapi/GetPrinterResolution origin=none queue=\"$QUEUE\" copies=none body=0 answer=10001" "$(user_log)"
+  grep -q "POST /ovapi/GetPrinterResolution origin=none queue=\"$QUEUE\" copies=none body=0 answer=HTTP 200" "$(user_log)"
 
 # --- Upgrade without properties.
 printf '[Kept]\r\nMark=1\r\n' >>"$DATA_DIR/$QUEUE.ini"  # the service never writes this section
