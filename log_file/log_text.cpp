@@ -1,6 +1,7 @@
 #include "log_file/log_text.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace orvi {
 namespace {
@@ -83,19 +84,50 @@ std::string Cp936ToUtf8(const std::string& text) {
   return utf8;
 }
 
-void AppendEscapedPiece(const std::string& piece, std::string& out) {
-  for (char c : piece) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-    } else if (c == '\t') {
-      out += c;
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      out += escape;
-    }
+bool IsControl(unsigned char byte) { return (byte < 0x20 && byte != '\t') || byte == 0x7F; }
+
+void AppendEscapedPiece(std::string_view piece, std::string& out) {
+  size_t from = 0;
+  for (size_t i = 0; i < piece.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(piece[i]);
+    if (!IsControl(byte)) continue;
+    out.append(piece.substr(from, i - from));
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    out += escape;
+    from = i + 1;
   }
+  out.append(piece.substr(from));
+}
+
+// Appends `value` in decimal with at least `width` digits.
+void AppendNumber(unsigned long value, int width, std::string& out) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 || n < width);
+  while (n > 0) out += digits[--n];
+}
+
+void AppendPrefix(const SYSTEMTIME& t, LogSource source, std::string& out) {
+  AppendNumber(t.wYear, 4, out);
+  out += '-';
+  AppendNumber(t.wMonth, 2, out);
+  out += '-';
+  AppendNumber(t.wDay, 2, out);
+  out += ' ';
+  AppendNumber(t.wHour, 2, out);
+  out += ':';
+  AppendNumber(t.wMinute, 2, out);
+  out += ':';
+  AppendNumber(t.wSecond, 2, out);
+  out += '.';
+  AppendNumber(t.wMilliseconds, 3, out);
+  out += source.request ? " [req " : " [thread ";
+  AppendNumber(source.request ? source.request : source.thread, 1, out);
+  out += "] ";
 }
 
 }  // namespace
@@ -112,9 +144,24 @@ std::string FormatText(const char* format, va_list args) {
   return text;
 }
 
-LogEntry MakeLogEntry(const SYSTEMTIME& time, LogSource source, const std::string& text) {
-  LogEntry entry{time, source, text.substr(0, kLogTextLimit), text.size()};
-  return entry;
+LogEntry MakeLogEntry(const FILETIME& time, LogSource source, const std::string& text) {
+  return LogEntry{time, source, text.size() > kLogTextLimit ? text.substr(0, kLogTextLimit) : text, text.size()};
+}
+
+SYSTEMTIME LocalClock::LocalTime(const FILETIME& utc) {
+  const auto units = [](const FILETIME& t) {
+    return static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+  };
+  if (!known_) {
+    FILETIME local;
+    known_ = FileTimeToLocalFileTime(&utc, &local) != FALSE;
+    if (known_) offset_ = units(local) - units(utc);
+  }
+  const auto shifted = static_cast<uint64_t>(units(utc) + offset_);
+  const FILETIME local{static_cast<DWORD>(shifted & 0xFFFFFFFFu), static_cast<DWORD>(shifted >> 32)};
+  SYSTEMTIME time{};
+  FileTimeToSystemTime(&local, &time);
+  return time;
 }
 
 std::string LogTextToUtf8(const std::string& text, bool cut) {
@@ -125,27 +172,27 @@ std::string LogTextToUtf8(const std::string& text, bool cut) {
 }
 
 std::string LogLinePrefix(const SYSTEMTIME& time, LogSource source) {
-  char prefix[80];
-  const int n = std::snprintf(prefix, sizeof prefix, "%04u-%02u-%02u %02u:%02u:%02u.%03u [%s %lu] ",
-                              unsigned{time.wYear}, unsigned{time.wMonth}, unsigned{time.wDay},
-                              unsigned{time.wHour}, unsigned{time.wMinute}, unsigned{time.wSecond},
-                              unsigned{time.wMilliseconds}, source.request ? "req" : "thread",
-                              source.request ? source.request : static_cast<unsigned long>(source.thread));
-  return std::string(prefix, n > 0 ? static_cast<size_t>(n) : 0);
+  std::string prefix;
+  AppendPrefix(time, source, prefix);
+  return prefix;
 }
 
-void AppendLogLines(const LogEntry& entry, std::string& out) {
+void AppendLogLines(const SYSTEMTIME& localTime, const LogEntry& entry, std::string& out) {
   const bool cut = entry.fullLength > entry.text.size();
-  std::string text = LogTextToUtf8(entry.text, cut);
-  if (cut) text += " [cut: " + std::to_string(entry.fullLength) + " bytes in all]";
-  const std::string prefix = LogLinePrefix(entry.time, entry.source);
+  std::string converted;
+  std::string_view text = entry.text;
+  if (cut || Utf8PrefixLength(entry.text) != entry.text.size()) {
+    converted = LogTextToUtf8(entry.text, cut);
+    if (cut) converted += " [cut: " + std::to_string(entry.fullLength) + " bytes in all]";
+    text = converted;
+  }
   size_t start = 0;
   do {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     size_t pieceEnd = end;
     if (pieceEnd > start && text[pieceEnd - 1] == '\r') --pieceEnd;  // a CR LF line end
-    out += prefix;
+    AppendPrefix(localTime, entry.source, out);
     AppendEscapedPiece(text.substr(start, pieceEnd - start), out);
     out += "\r\n";
     start = end + 1;

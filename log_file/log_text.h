@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 #include "platform/win32.h"
@@ -20,10 +21,10 @@ struct LogSource {
   DWORD thread = 0;
 };
 
-// One posted text as the writer receives it: at most kLogTextLimit bytes of
-// it, and how long it was.
+// One posted text as the writer receives it: when (UTC: the caller only
+// reads the clock), at most kLogTextLimit bytes of it, and how long it was.
 struct LogEntry {
-  SYSTEMTIME time;
+  FILETIME time;
   LogSource source;
   std::string text;
   size_t fullLength = 0;
@@ -32,7 +33,18 @@ struct LogEntry {
 // A printf-style format and its arguments as text.
 std::string FormatText(const char* format, va_list args);
 
-LogEntry MakeLogEntry(const SYSTEMTIME& time, LogSource source, const std::string& text);
+LogEntry MakeLogEntry(const FILETIME& time, LogSource source, const std::string& text);
+
+// Local times of entries, by the offset of the first one asked for: a
+// batch of lines needs the time zone once.
+class LocalClock {
+ public:
+  SYSTEMTIME LocalTime(const FILETIME& utc);
+
+ private:
+  bool known_ = false;
+  int64_t offset_ = 0;  // local minus UTC, in FILETIME units
+};
 
 // The text in UTF-8: well-formed UTF-8 stays as it is (a page's values);
 // anything else is taken as code page 936, the program's own Chinese texts
@@ -43,10 +55,10 @@ std::string LogTextToUtf8(const std::string& text, bool cut);
 // "2026-12-13 10:42:07.315 [req 118] " or "... [thread 4932] ".
 std::string LogLinePrefix(const SYSTEMTIME& time, LogSource source);
 
-// Appends the entry as file lines ending in CR LF: a text with line ends
-// gives one line per piece (its own final line end gives none), control
-// characters are written as \xNN, so that no text can forge a line of its
-// own.
-void AppendLogLines(const LogEntry& entry, std::string& out);
+// Appends the entry as file lines ending in CR LF, stamped `localTime`: a
+// text with line ends gives one line per piece (its own final line end
+// gives none), control characters are written as \xNN, so that no text can
+// forge a line of its own.
+void AppendLogLines(const SYSTEMTIME& localTime, const LogEntry& entry, std::string& out);
 
 }  // namespace orvi

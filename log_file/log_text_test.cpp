@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "standin/control.h"
 #include "support/test_support.h"
 
@@ -25,13 +28,25 @@ SYSTEMTIME Noon() {
 
 std::string Lines(const std::string& text, orvi::LogSource source = {17, 0}) {
   std::string out;
-  orvi::AppendLogLines(orvi::MakeLogEntry(Noon(), source, text), out);
+  orvi::AppendLogLines(Noon(), orvi::MakeLogEntry(FILETIME{}, source, text), out);
   return out;
 }
 
 TEST(LogTextTest, PrefixSaysTheLocalTimeToTheMillisecondAndWhoWrote) {
   EXPECT_EQ(orvi::LogLinePrefix(Noon(), {118, 4932}), "2026-03-07 10:42:05.009 [req 118] ");
   EXPECT_EQ(orvi::LogLinePrefix(Noon(), {0, 4932}), "2026-03-07 10:42:05.009 [thread 4932] ");
+}
+
+// The caller only reads the clock; the writer turns it into local time.
+TEST(LogTextTest, TheWriterTurnsTheClockIntoLocalTime) {
+  const std::string zone = getenv("TZ") ? getenv("TZ") : "";
+  setenv("TZ", "CST-8", 1);  // China: UTC+8, no daylight saving
+  tzset();
+  const FILETIME utc{0xfbe95c10u, 0x1dcaddbu};  // 2026-03-07 02:42:05.009 UTC
+  orvi::LocalClock clock;
+  EXPECT_EQ(orvi::LogLinePrefix(clock.LocalTime(utc), {1, 0}), "2026-03-07 10:42:05.009 [req 1] ");
+  if (zone.empty()) unsetenv("TZ"); else setenv("TZ", zone.c_str(), 1);
+  tzset();
 }
 
 struct TextCase {

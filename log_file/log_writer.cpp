@@ -18,8 +18,8 @@ LogWriter::LogWriter(std::wstring folder, std::wstring name, LogFileLimits limit
 LogWriter::~LogWriter() { Stop(); }
 
 void LogWriter::Post(LogSource source, const std::string& text) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
   LogEntry entry = MakeLogEntry(now, source, text);
   const size_t cost = entry.text.size() + kEntryOverhead;
   bool wake = false;
@@ -73,13 +73,13 @@ void LogWriter::Drop(size_t lines, const std::string& why) {
   dropReason_ = why;
 }
 
-std::string LogWriter::DroppedNote() const {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
+std::string LogWriter::DroppedNote(LocalClock& clock) const {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
   const std::string text = std::to_string(dropped_) + (dropped_ == 1 ? " log line is" : " log lines are") +
                            " missing before this one: " + dropReason_ + ".";
   std::string note;
-  AppendLogLines(MakeLogEntry(now, WriterSource(), text), note);
+  AppendLogLines(clock.LocalTime(now), MakeLogEntry(now, WriterSource(), text), note);
   return note;
 }
 
@@ -99,15 +99,17 @@ bool LogWriter::WriteText(const std::string& text) {
 void LogWriter::WriteBatch(const std::vector<LogEntry>& batch, bool stopping) {
   if (waitingToRetry_ && !stopping && std::chrono::steady_clock::now() < retryAt_)
     return Drop(batch.size(), "the file could not be written (" + file_.lastFailure() + ")");
+  LocalClock clock;
   if (dropped_ > 0) {
-    if (!WriteText(DroppedNote()))
+    if (!WriteText(DroppedNote(clock)))
       return Drop(batch.size(), "the file could not be written (" + file_.lastFailure() + ")");
     dropped_ = 0;
   }
   std::string chunk;
+  chunk.reserve(kChunkBytes + 4 * kLogTextLimit);
   size_t chunkLines = 0;
   for (size_t i = 0; i < batch.size(); ++i) {
-    AppendLogLines(batch[i], chunk);
+    AppendLogLines(clock.LocalTime(batch[i].time), batch[i], chunk);
     ++chunkLines;
     if (chunk.size() < kChunkBytes && i + 1 < batch.size()) continue;
     if (!WriteText(chunk))

@@ -44,7 +44,7 @@ class LogWriter {
   void WriteBatch(const std::vector<LogEntry>& batch, bool stopping);
   bool WriteText(const std::string& text);
   void Drop(size_t lines, const std::string& why);
-  std::string DroppedNote() const;
+  std::string DroppedNote(LocalClock& clock) const;
 
   RotatingFile file_;
   std::mutex mutex_;
