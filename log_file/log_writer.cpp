@@ -49,8 +49,11 @@ void LogWriter::Stop() {
 }
 
 void LogWriter::Run() {
+  // The queue and the batch trade places, each keeping what it has grown
+  // to: callers then add to the queue without reallocating under the lock.
+  std::vector<LogEntry> batch;
   for (;;) {
-    std::vector<LogEntry> batch;
+    batch.clear();
     size_t droppedInQueue = 0;
     bool stopping = false;
     {
