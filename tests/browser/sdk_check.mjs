@@ -23,8 +23,8 @@ const TINY_PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACb
 // as drawn (upright), the part of it that the page holds, and the degrees
 // it was turned clockwise for the printer.
 const expectedJobs = [];
-function expectJob(what, queue, pngs, printable, turn = 0, label = null) {
-  expectedJobs.push({ what, queue, pngs, printable, turn, label });
+function expectJob(what, queue, pngs, printable, turn = 0, label = null, geometry = null) {
+  expectedJobs.push({ what, queue, pngs, printable, turn, label, geometry });
 }
 // A PNG's width and height, from its header.
 function pngSize(path) {
@@ -125,6 +125,30 @@ async function checkLabels(page) {
   const wide = await printLabelIn(page, "ORVI300", { widthMm: 101.6, heightMm: 152.4 });
   check("a 4 x 6 in label on the 2-inch printer: InvalidRequest naming its width, nothing sent",
     wide.error === "InvalidRequest" && /56 mm across/.test(wide.message) && wide.status === undefined, show(wide));
+
+  // Sizes as people name them on each kind of label printer: the page is
+  // never longer or wider than the label, and the printed part the library
+  // reports is exactly what the page holds of the picture.
+  const table = [
+    ["Q52 Label Printer", 203, [[101.6, 152.4], [101.6, 76.2], [100, 150], [50.8, 25.4], [152.4, 101.6]]],
+    ["ORVI", 306, [[101.6, 152.4], [100, 150], [50.8, 25.4], [40, 25]]],
+    ["ORVI300", 300, [[50.8, 25.4], [50, 30], [25.4, 50.8]]],
+  ];
+  for (const [queue, dpi, sizes] of table) {
+    for (const [widthMm, heightMm] of sizes) {
+      const printed = await printLabelIn(page, queue, { widthMm, heightMm });
+      const what = `${widthMm} × ${heightMm} mm on ${queue}`;
+      if (!printed.value) {
+        check(`${what}: printed`, false, show(printed));
+        continue;
+      }
+      const g = printed.value.geometry;
+      const sideways = g.rotation === 0 || g.rotation === 180;
+      const dots = (mm) => Math.round((mm * dpi) / 25.4);
+      const label = sideways ? [dots(widthMm), dots(heightMm)] : [dots(heightMm), dots(widthMm)];
+      expectJob(what, queue, [printed.value.png], g.printable, g.rotation, label, g);
+    }
+  }
 
   const { consoleLines } = session;
   const warningsBefore = consoleLines.length;
@@ -255,6 +279,14 @@ function comparePrintedJobs() {
         const page = pngSize(job.pages[p]);
         check(`${expected.what}, page ${p + 1}: ${page.join(" x ")} dots, no longer or wider than the label`,
           page[0] <= expected.label[0] && page[1] <= expected.label[1], show({ page, label: expected.label }));
+        if (expected.geometry) {
+          // What the page holds of the picture, told upright as the library tells it.
+          const { picture, rotation } = expected.geometry;
+          const held = [Math.min(picture.widthDots, page[0]), Math.min(picture.heightDots, page[1])];
+          const upright = rotation === 0 || rotation === 180 ? held : [held[1], held[0]];
+          check(`${expected.what}: the printed part reported, ${expected.printable.widthDots} × ${expected.printable.heightDots}, is what the page holds`,
+            same(upright, [expected.printable.widthDots, expected.printable.heightDots]), show({ upright, printable: expected.printable }));
+        }
       }
       const out = comparePage(png, job.pages[p], expected.printable, join(work, `drawn${i + 1}-${p + 1}.png`),
         { turn: expected.turn });
