@@ -5,6 +5,8 @@ namespace {
 
 // Lines go to the file in writes of about this size.
 constexpr size_t kChunkBytes = 64u << 10;
+// How long the writer lets texts gather once one has come.
+constexpr std::chrono::milliseconds kGatherTime{20};
 // What a queued text costs beyond its bytes.
 constexpr size_t kEntryOverhead = sizeof(LogEntry);
 
@@ -59,6 +61,10 @@ void LogWriter::Run() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       posted_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      // Woken by the first text, the writer lets more gather before it
+      // takes them: under load callers then post without waking it, and
+      // it wakes a few dozen times a second instead of once a line.
+      posted_.wait_for(lock, kGatherTime, [this] { return stopping_; });
       batch.swap(queue_);
       queuedBytes_ = 0;
       droppedInQueue = droppedInQueue_;
