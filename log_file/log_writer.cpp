@@ -28,6 +28,7 @@ void LogWriter::Post(LogSource source, const std::string& text) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
+    ++postedCount_;
     if (queuedBytes_ + cost > kLogQueueBytes) {
       ++droppedInQueue_;
       return;
@@ -38,6 +39,16 @@ void LogWriter::Post(LogSource source, const std::string& text) {
     queue_.push_back(std::move(entry));
   }
   if (wake) posted_.notify_one();
+}
+
+void LogWriter::Flush() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const uint64_t target = postedCount_;
+  if (handledCount_ >= target) return;
+  ++flushWaiters_;
+  posted_.notify_one();
+  handled_.wait(lock, [&] { return handledCount_ >= target; });
+  --flushWaiters_;
 }
 
 void LogWriter::Stop() {
@@ -58,14 +69,16 @@ void LogWriter::Run() {
     batch.clear();
     size_t droppedInQueue = 0;
     bool stopping = false;
+    uint64_t taken = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       posted_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       // Woken by the first text, the writer lets more gather before it
       // takes them: under load callers then post without waking it, and
       // it wakes a few dozen times a second instead of once a line.
-      posted_.wait_for(lock, kGatherTime, [this] { return stopping_; });
+      posted_.wait_for(lock, kGatherTime, [this] { return stopping_ || flushWaiters_ > 0; });
       batch.swap(queue_);
+      taken = postedCount_;
       queuedBytes_ = 0;
       droppedInQueue = droppedInQueue_;
       droppedInQueue_ = 0;
@@ -73,6 +86,11 @@ void LogWriter::Run() {
     }
     if (droppedInQueue > 0) Drop(droppedInQueue, "they came faster than the file took them");
     if (!batch.empty()) WriteBatch(batch, stopping);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      handledCount_ = taken;
+    }
+    handled_.notify_all();
     if (stopping) return;
   }
 }

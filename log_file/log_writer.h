@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +36,9 @@ class LogWriter {
   // Queues `text` with the moment and source of the call; never waits for
   // the file.
   void Post(LogSource source, const std::string& text);
+  // Returns once every text posted before the call is in the file or
+  // counted as lost: the writer does not wait for more to gather.
+  void Flush();
   // Writes everything posted so far and ends the thread; later posts are
   // ignored. The file is closed.
   void Stop();
@@ -49,9 +53,14 @@ class LogWriter {
   RotatingFile file_;
   std::mutex mutex_;
   std::condition_variable posted_;
+  std::condition_variable handled_;
   std::vector<LogEntry> queue_;
   size_t queuedBytes_ = 0;
   size_t droppedInQueue_ = 0;
+  // Texts posted and texts the writer has written or counted, for Flush.
+  uint64_t postedCount_ = 0;
+  uint64_t handledCount_ = 0;
+  size_t flushWaiters_ = 0;
   bool stopping_ = false;
   // Writer thread only.
   size_t dropped_ = 0;

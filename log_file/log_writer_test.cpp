@@ -142,7 +142,7 @@ TEST_F(LogWriterTest, AnUnwritableFolderCountsTheLinesItLost) {
   orvi::LogWriter log(kFolder, L"Test");
   for (int i = 0; i < 3; ++i) {
     log.Post({0, 1}, "lost " + std::to_string(i));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    log.Flush();
   }
   fs::remove(folder);
   std::this_thread::sleep_for(orvi::kLogRetryInterval + std::chrono::milliseconds(200));
@@ -162,9 +162,10 @@ TEST_F(LogWriterTest, AnUnwritableFolderCountsTheLinesItLost) {
 TEST_F(LogWriterTest, ARefusedWriteIsCountedAndTheNextOneWorks) {
   orvi::LogWriter log(kFolder, L"Test");
   log.Post({0, 1}, "first");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  log.Flush();
   standin::FailCall("WriteFile", ERROR_DISK_FULL, 1);
   log.Post({0, 1}, "refused");
+  log.Flush();
   std::this_thread::sleep_for(orvi::kLogRetryInterval + std::chrono::milliseconds(200));
   log.Post({0, 1}, "after");
   log.Stop();

@@ -154,6 +154,7 @@ TEST_F(RequestLogTest, AnswersAndStandardOutputAreTheSameWithAWritableOrUnwritab
   std::string outUnwritable;
   EXPECT_EQ(Exchange(outUnwritable), without);
   EXPECT_EQ(outUnwritable, outWithout);
+  log.Flush();
 
   fs::remove(folder);
   std::this_thread::sleep_for(orvi::kLogRetryInterval + std::chrono::milliseconds(200));
