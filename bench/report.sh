@@ -85,6 +85,10 @@ results_table() {  # NAME: native or wine
     "$(fig native_service_rps8)" "recorded" "$BEFORE_RPS8" ">=" 20
   ratio_row "GetPrinters, 64 connections (requests/s)" "$(fig "${n}_service_rps64")" "bare cpp-httplib" \
     "$(fig "${n}_bare_rps64")" "$op" 0.9
+  ratio_row "GetPrinters, 8 connections (requests/s), with the log file" "$(fig "${n}_logfile_rps8")" \
+    "--no-log-file" "$(fig "${n}_nolog_rps8")" ">=" 0.95
+  ratio_row "PrintImage PNG, median ms, with the log file" "$(fig "${n}_logfile_print")" "--no-log-file" \
+    "$(fig "${n}_nolog_print")" "<=" 1.02
   local kind label bytes
   for kind in png jpg; do
     label=PNG bytes=$PNG_BYTES; [ $kind = jpg ] && label=JPEG bytes=$JPG_BYTES

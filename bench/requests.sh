@@ -268,3 +268,44 @@ idle_wakeups() {
       print (woke == "" ? "none" : woke) > (work "/fig/" n "_idle_threads") }'
 }
 
+# log_cost NAME ROUNDS START STOP LISTING: what the log file costs. The
+# program runs with its log file and with --no-log-file (START passes the
+# switch on), in turns, ROUNDS times: in each, one wrk turn of 8
+# connections (answers checked against LISTING) and LOG_PRINTS prints of
+# the PNG label. Figures NAME_{logfile,nolog}_rps8 (requests/s) and
+# NAME_{logfile,nolog}_print (median ms).
+log_cost() {
+  local name=$1 rounds=$2 start=$3 stop=$4 listing=$5 round side i t why switch
+  for side in logfile nolog; do
+    : >"$work/turns/${name}_${side}_c8"
+    : >"$work/turns/${name}_${side}_print"
+  done
+  for ((round = 0; round < rounds; round++)); do
+    for side in logfile nolog; do
+      switch=; [ $side = nolog ] && switch=--no-log-file
+      if ! $start $switch; then
+        fail_fig "${name}_${side}_rps8" "the program did not listen"
+        fail_fig "${name}_${side}_print" "the program did not listen"
+        $stop
+        continue
+      fi
+      if ! failed "${name}_${side}_rps8"; then
+        why=$(wrk_turn "$PORT" 8 "$listing" "$work/turns/${name}_${side}_c8") || fail_fig "${name}_${side}_rps8" "$why"
+      fi
+      for ((i = 0; i < LOG_PRINTS; i++)); do
+        failed "${name}_${side}_print" && break
+        if t=$(post_print "$work/body.png" "$work/printed.answer"); then
+          echo "$t" >>"$work/turns/${name}_${side}_print"
+        else
+          fail_fig "${name}_${side}_print" "$t"
+        fi
+      done
+      $stop
+    done
+  done
+  for side in logfile nolog; do
+    failed "${name}_${side}_rps8" || set_fig "${name}_${side}_rps8" "$(turns_rps "$work/turns/${name}_${side}_c8")"
+    failed "${name}_${side}_print" ||
+      set_fig "${name}_${side}_print" "$(percentiles "$work/turns/${name}_${side}_print" | cut -d' ' -f1)"
+  done
+}

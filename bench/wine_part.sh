@@ -13,8 +13,8 @@ windows_path() { echo "Z:${1//\//\\}"; }
 floor_wine() { wine "$WIN_BIN/bench/bench_print_floor.exe" --turns "$1" "$(windows_path "$2")"; }
 floor_wine_peak() { wine "$WIN_BIN/bench/bench_print_floor.exe" --peak ORVI "$(windows_path "$1")"; }
 
-start_wine() {
-  wine "$WIN_BIN/print_service/ORVIPrintService.exe" >"$work/wine_service.log" 2>&1 &
+start_wine() {  # [--no-log-file]
+  wine "$WIN_BIN/print_service/ORVIPrintService.exe" "$@" >"$work/wine_service.log" 2>&1 &
   service_pid=$!
   wait_port "$PORT"
 }
@@ -128,4 +128,6 @@ wine_part() {
     fail_listing wine "the program did not listen"
   fi
   stop_wine
+
+  log_cost wine "$WINE_LOG_ROUNDS" start_wine stop_wine "$work/wine_printers.json"
 }

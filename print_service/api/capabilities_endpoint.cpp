@@ -73,17 +73,11 @@ const char* FailureReason(CapabilitiesFailure failure) {
 }  // namespace
 
 void HandleGetPrinterCapabilities(const httplib::Request& req, httplib::Response& res) {
-  AddCorsHeaders(res);
-  JsonTree tree;
-  const std::string printerName = PrinterNameParam(req);
-  if (printerName.empty()) {
-    AddFailure(tree, "Printer name is required");
-  } else {
-    const CapabilitiesOutcome outcome = GetPrinterCapabilities(printerName);
+  AnswerForNamedQueue(req, res, [](const JsonTree& tree, const std::string& name) {
+    const CapabilitiesOutcome outcome = GetPrinterCapabilities(name);
     if (const auto* caps = std::get_if<PrinterCapabilities>(&outcome)) AddCapabilities(tree, *caps);
     else AddFailure(tree, FailureReason(std::get<CapabilitiesFailure>(outcome)));
-  }
-  SendEnvelope(res, tree);
+  });
 }
 
 }  // namespace orvi

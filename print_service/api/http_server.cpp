@@ -13,6 +13,7 @@
 #include "print_service/api/listen_retry.h"
 #include "print_service/api/origin_gate.h"
 #include "print_service/api/response_envelope.h"
+#include "print_service/logging/request_summary.h"
 #include "print_service/printing/log_line.h"
 
 namespace orvi {
@@ -136,9 +137,10 @@ void RegisterRoutes(httplib::Server& server, const OriginPolicy& origins) {
   server.Post(kApiGetVersion, OriginGated(origins, HandleGetVersion));
   server.Options(kApiGetPrinterCapabilities, OriginGated(origins, Preflight));
   server.Post(kApiGetPrinterCapabilities, OriginGated(origins, WithFormLimit(HandleGetPrinterCapabilities)));
-  server.set_error_handler(SendErrorPage);
+  server.set_error_handler(InRequest(SendErrorPage));
   server.set_exception_handler(AnswerException);
-  server.set_pre_routing_handler(AdmitHost);
+  server.set_pre_routing_handler(StartingRequest(AdmitHost));
+  server.set_logger(LogRequestSummary);
 }
 
 }  // namespace
@@ -161,8 +163,7 @@ void SetUpServer(httplib::Server& server, const OriginPolicy& origins) {
 int RunHttpServer(ServerStateListener listener) {
   httplib::Server server;
   if (!server.is_valid()) {
-    std::printf("server has an error...\n");
-    std::fflush(stdout);
+    LogPrintf("server has an error...\n");
     return -1;
   }
   SetUpServer(server, ReadAllowedOrigins());

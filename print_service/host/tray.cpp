@@ -1,7 +1,12 @@
 #include "print_service/host/tray.h"
 
 #include <cwchar>
+#include <optional>
+#include <string>
 
+#include "log_file/rotating_file.h"
+#include "print_service/logging/service_log.h"
+#include "print_service/printing/log_line.h"
 #include "print_service/resources/resource_ids.h"
 
 namespace orvi {
@@ -49,6 +54,17 @@ void ShowTrayMenu(HWND hwnd) {
   DestroyMenu(menu);
 }
 
+// Shows the log files in Explorer; the folder is made first, so that a log
+// not written yet still opens an (empty) folder.
+void OpenLogFolder() {
+  const std::optional<std::wstring> folder = ServiceLogFolder();
+  if (!folder) return LogLine("Could not open the log folder: the local application data folder is unknown.");
+  CreateFolderPath(*folder);
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", folder->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32) LogLine("Could not open the log folder: ShellExecuteW returned " + std::to_string(result));
+}
+
 }  // namespace
 
 void AddTrayIcon() {
@@ -92,6 +108,12 @@ LRESULT CALLBACK TrayWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       break;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDM_EXIT) DestroyWindow(hwnd);
+      if (LOWORD(wParam) == IDM_OPEN_LOG_FOLDER) OpenLogFolder();
+      break;
+    case WM_ENDSESSION:
+      // The session ends (log off, shut down): the process may be ended
+      // without returning from the message loop.
+      if (wParam) CloseServiceLog();
       break;
     case kTrayCallbackMessage:
       if (lParam == WM_LBUTTONDOWN) ShowTrayMenu(hwnd);

@@ -1,6 +1,5 @@
 #include "print_service/printing/print_label.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/win32.h"
@@ -106,8 +105,7 @@ std::optional<PrintRefusal> PlanLabel(const DEVMODEW& devmode, const DriverLimit
 // driver refused it.
 bool PrintOnePage(HDC dc, const CImage& img) {
   if (StartPage(dc) < 0) {
-    std::printf("StartPage 错误\n");
-    std::fflush(stdout);
+    LogPrintf("StartPage 错误\n");
     AbortDoc(dc);
     return false;
   }
@@ -117,8 +115,7 @@ bool PrintOnePage(HDC dc, const CImage& img) {
     AbortDoc(dc);
     return false;
   }
-  std::printf("1--位图大小：%d x %d\n", img.GetWidth(), img.GetHeight());
-  std::fflush(stdout);
+  LogPrintf("1--位图大小：%d x %d\n", img.GetWidth(), img.GetHeight());
   if (EndPage(dc) <= 0) {
     LogLine("EndPage failed: " + ErrorCode() + "; the job is aborted.");
     AbortDoc(dc);
@@ -147,8 +144,7 @@ bool PrintPages(HDC dc, const CImage& img, int pages) {
     LogLine("EndDoc failed: " + ErrorCode());
     return false;
   }
-  std::printf("打印顺利完成了. o(∩_∩)o \n");
-  std::fflush(stdout);
+  LogPrintf("打印顺利完成了. o(∩_∩)o \n");
   return true;
 }
 
@@ -216,8 +212,7 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, std::string p
 
   ApplyLabelPage(*devmode, paper);
   ApplyCopies(*devmode, plan);
-  std::printf("%d  %d", paper.length, paper.width);
-  std::fflush(stdout);
+  LogPrintf("%d  %d", paper.length, paper.width);
   ResetDCW(dc.get(), devmode);
   const WORD printQuality = static_cast<WORD>(devmode->dmPrintQuality);
   block.Unlock();

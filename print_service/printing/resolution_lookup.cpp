@@ -3,11 +3,10 @@
 #include "print_service/printing/resolution_lookup.h"
 
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 
 #include "platform/win32.h"
 #include "print_service/printing/default_devmode.h"
+#include "print_service/printing/log_line.h"
 #include "print_service/printing/print_handles.h"
 #include "print_service/printing/queue_name.h"
 #include "settings_store/settings_store.h"
@@ -15,16 +14,8 @@
 namespace orvi {
 namespace {
 
-void PrintLine(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::fflush(stdout);
-}
-
 const DataDirectoryTraces kReaderTraces = {
-    &PrintLine,
+    &LogPrintf,
     "GetPrinterResolution: RegOpenKeyEx failed, error=%d\n",
     "GetPrinterResolution: RegCreateKeyEx also failed, error=%d\n",
     "GetPrinterResolution: Fallback to HKCU failed, error=%d\n",
@@ -81,7 +72,7 @@ int ReadCustomResolution(const char* printerName) {
                                           sizeof resolutionBuffer, szINIFile);
   if (copied == 0) return 0;
   int value = ParseCustomResolution(resolutionBuffer);
-  PrintLine("GetPrinterResolution: Found custom resolution: %d\n", value);
+  LogPrintf("GetPrinterResolution: Found custom resolution: %d\n", value);
   return value;
 }
 

@@ -1,7 +1,6 @@
 #include "print_service/printing/temp_image_file.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "print_service/printing/log_line.h"
 
@@ -25,8 +24,7 @@ std::optional<std::wstring> TempImagePathFromDocuments(const std::wstring& docum
 std::optional<std::wstring> TempImageFilePath() {
   WCHAR publicFolderPath[MAX_PATH] = {};
   if (SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, publicFolderPath) != S_OK) {
-    std::printf("Failed to retrieve Common Documents folder path.\n");
-    std::fflush(stdout);
+    LogPrintf("Failed to retrieve Common Documents folder path.\n");
     return std::nullopt;
   }
   publicFolderPath[MAX_PATH - 1] = 0;

@@ -4,3 +4,4 @@
 #define IDI_TRAY_ICON 107
 #define IDR_TRAY_MENU 109
 #define IDM_EXIT 105
+#define IDM_OPEN_LOG_FOLDER 120

@@ -223,8 +223,7 @@ HANDLE OpenOnDrive(const fs::path& mapped, DWORD access, DWORD share, DWORD disp
 
 }  // namespace
 
-BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
-  STANDIN_ENTER("CreateDirectoryA", FALSE);
+static BOOL CreateDirectoryOnDrive(LPCSTR lpPathName) {
   DWORD error = 0;
   std::error_code ec;
   fs::path mapped = standin::MapPath(std::string(lpPathName ? lpPathName : ""));
@@ -242,6 +241,20 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  STANDIN_ENTER("CreateDirectoryA", FALSE);
+  return CreateDirectoryOnDrive(lpPathName);
+}
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  STANDIN_ENTER("CreateDirectoryW", FALSE);
+  if (lpPathName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return CreateDirectoryOnDrive(standin::WideToAnsi(lpPathName).c_str());
 }
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
@@ -300,6 +313,44 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   return TRUE;
 }
 
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  STANDIN_ENTER("MoveFileExW", FALSE);
+  if (lpExistingFileName == nullptr || lpNewFileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD error = 0;
+  auto from = Locate(standin::WideToAnsi(lpExistingFileName).c_str(), &error);
+  auto to = from ? Locate(standin::WideToAnsi(lpNewFileName).c_str(), &error) : std::nullopt;
+  std::error_code ec;
+  if (!to) {
+    SetLastError(error);
+    return FALSE;
+  }
+  if (!fs::exists(*from, ec)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  Files& f = files();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  const DWORD everyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  if (!SharingAllows(f, *from, kDeleteAccess, everyShare) ||
+      (fs::exists(*to, ec) && !SharingAllows(f, *to, kDeleteAccess, everyShare))) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (fs::exists(*to, ec) && !(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  fs::rename(*from, *to, ec);
+  if (ec) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The open file behind `handle` when it was opened with `access`; else
 // null with the thread's last error set, as WriteFile and ReadFile report.
 static OpenFile* OpenForAccess(Files& f, HANDLE handle, DWORD access) {
@@ -328,8 +379,13 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   if (of.file) {
     std::fseek(of.file, of.position, SEEK_SET);
     written = std::fwrite(lpBuffer, 1, nNumberOfBytesToWrite, of.file);
-    std::fflush(of.file);
+    const bool flushed = std::fflush(of.file) == 0;
     of.position += static_cast<long>(written);
+    if (written < nNumberOfBytesToWrite || !flushed) {
+      if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = static_cast<DWORD>(written);
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
   }
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = static_cast<DWORD>(written);
   return TRUE;

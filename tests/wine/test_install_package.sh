@@ -60,6 +60,8 @@ check_eq "no component is 64-bit" "" \
   "$(table Component | while IFS=$'\t' read -r name _ _ attributes _; do ((attributes & 256)) && echo "$name"; done)"
 check_eq "the data directory is created" "DATADIR CommonAppDataFolder ORVI / DataDirectory" \
   "$(row Directory DATADIR | tr '\t' ' ') / $(field_of CreateFolder DATADIR 2)"
+check_eq "and the detection service's log folder in it" "LOGSDIR DATADIR Logs / LogsDirectory" \
+  "$(row Directory LOGSDIR | tr '\t' ' ') / $(field_of CreateFolder LOGSDIR 2)"
 check_eq "the service: own process, automatic, normal errors, LocalSystem" \
   "USB Printer Service ORVI|USB Printer Service ORVI|16|2|1||DetectService" \
   "$(row ServiceInstall DetectService | awk -F'\t' -v OFS='|' '{print $2, $3, $4, $5, $6, $10, $12}')"
