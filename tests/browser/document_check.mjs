@@ -1,0 +1,181 @@
+// Carrier labels in the browser: Debian's chromium, headless, loads a page
+// of another origin that prints carrier files (made by carrier_fixtures.mjs)
+// through printDocument against the native ORVIPrintService, on the 203-,
+// 300- and 306-dpi label printers. Every printed page (the stand-in's job
+// record) must hold one upright label whose every barcode scans and whose
+// dots agree with the PDF rendered directly; a 3-page PDF makes 3 jobs in
+// order with progress after each; files that are no label are refused
+// before anything prints; PDF.js loads only when a PDF is printed.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { comparePage, createReport, launchBrowser, ROOT, same, serveFiles, show, under } from "./harness.mjs";
+import { makeCarrierFixtures } from "./carrier_fixtures.mjs";
+import { QUEUES, startNativeService } from "./native_service.mjs";
+import { checkPrintedLabel } from "./printed_labels.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const serviceExe = process.env.ORVI_PRINT_SERVICE || join(ROOT, "build/native/print_service/ORVIPrintService");
+const work = mkdtempSync(join(tmpdir(), "orvi-documents-"));
+const report = createReport();
+const { check } = report;
+
+// Beside the demonstration queues, a 4-inch 300-dpi printer with 4 x 6 in
+// loaded (the demonstration's 300-dpi ORVI300 is 2 inches wide).
+const PRINTERS = [...QUEUES, { name: "Carrier 300", dpi: 300 }];
+const dpiOf = (queue) => PRINTERS.find((q) => q.name === queue).dpi;
+const FOUR_INCH = ["Q52 Label Printer", "Carrier 300", "ORVI"];
+
+const fixturesDir = join(work, "fixtures");
+mkdirSync(fixturesDir);
+const fixtures = await makeCarrierFixtures(fixturesDir);
+const fileOf = (key) => basename(fixtures[key].file);
+
+// Each file on each printer with the warnings its pages must carry (a
+// picture scaled to another resolution; ink left beside the label on a
+// sheet) and none other.
+const CASES = [
+  ["label4x6", FOUR_INCH, {}, () => []],
+  ["letter", FOUR_INCH, {}, () => ["ink-left-out"]],
+  ["landscape", FOUR_INCH, {}, () => []],
+  ["threePages", FOUR_INCH, {}, () => []],
+  // No resolution named: a pixel a dot at 203 dpi, enlarged 1.5 times at 300 and 306.
+  ["gif", FOUR_INCH, {}, (dpi) => (dpi === 203 ? [] : ["raster-scaled"])],
+  // 300 dpi: reduced for 203; one pixel per dot at 300, and at 306 (2 % short of the label).
+  ["png300", FOUR_INCH, {}, (dpi) => (dpi === 203 ? ["raster-scaled"] : [])],
+  ["product", ["ORVI300", ...FOUR_INCH], {}, () => []],
+  // The page's own choices: the label's box on the Letter page, a product label at its own size.
+  ["letter", ["Q52 Label Printer"], { crop: { xMm: 35, yMm: 23, widthMm: 147, heightMm: 100 } }, () => []],
+  ["product", ["Q52 Label Printer"], { fit: "none" }, () => []],
+];
+
+const served = [];
+const pdfjsLoaded = () => served.some((path) => path.startsWith("/pdfjs/"));
+const pageHtml = readFileSync(join(here, "document_page.html"), "utf8");
+// The same page without its import map: no PDF.js to be had.
+writeFileSync(join(work, "bare.html"), pageHtml.replace(/<!--[\s\S]*?<\/script>\n/, ""));
+const server = await serveFiles((path) => {
+  served.push(path);
+  if (path === "/") return join(here, "document_page.html");
+  if (path === "/bare.html") return join(work, "bare.html");
+  return under("/sdk/", join(ROOT, "sdk/js"), path) || under("/pdfjs/", join(here, "node_modules/pdfjs-dist"), path) ||
+    under("/fixtures/", fixturesDir, path);
+});
+const origin = `http://localhost:${server.address().port}`;
+const service = await startNativeService(serviceExe, work, PRINTERS);
+const expectedJobs = [];  // { what, queue, fixture, pageNumber, result }
+let context;
+
+async function openPage(path) {
+  const page = await context.newPage();
+  page.on("pageerror", (e) => check(`no page error on ${path}`, false, e.message));
+  await page.goto(origin + path);
+  await page.waitForFunction(() => document.title === "ready");
+  return page;
+}
+
+const print = (page, queue, file, options = {}) =>
+  page.evaluate(([q, f, o]) => attempt(() => printFile(q, f, o)), [queue, file, options]);
+
+// A page that never prints a PDF never loads PDF.js; without it, a PDF is
+// refused in words.
+async function checkWithoutPdfjs() {
+  const page = await openPage("/bare.html");
+  const gif = await print(page, "Q52 Label Printer", fileOf("gif"));
+  check("a page without PDF.js prints a picture file, and PDF.js is not loaded",
+    gif.value && gif.value.pages.length === 1 && !pdfjsLoaded(), show(gif));
+  if (gif.value) expectedJobs.push({ what: "GIF from a page without PDF.js", queue: "Q52 Label Printer", key: "gif", pageNumber: 1, result: gif.value.pages[0] });
+  const pdf = await print(page, "Q52 Label Printer", fileOf("label4x6"));
+  check("a PDF on a page without PDF.js: InvalidRequest saying it needs PDF.js, nothing printed",
+    pdf.error === "InvalidRequest" && /needs PDF\.js/.test(pdf.message), show(pdf));
+  await page.close();
+}
+
+async function checkCases(page) {
+  for (const [key, queues, options, warnings] of CASES) {
+    for (const queue of queues) {
+      const what = `${fileOf(key)}${Object.keys(options).length ? " " + show(options) : ""} on ${queue}`;
+      const printed = await print(page, queue, fileOf(key), options);
+      if (!check(`${what}: printed`, printed.value, show(printed))) continue;
+      const { pages, progress } = printed.value;
+      const count = fixtures[key].codes.length;
+      check(`${what}: ${count} page(s) printed in order, progress after each`,
+        same(pages.map((p) => p.page), Array.from({ length: count }, (_, i) => i + 1)) &&
+        same(progress, pages.map((p, i) => ({ done: i + 1, total: count, page: p.page }))), show(printed.value));
+      const codes = pages.flatMap((p) => p.warnings.map((w) => w.code));
+      check(`${what}: warnings ${show(warnings(dpiOf(queue)))}`, same(codes, warnings(dpiOf(queue))), show(pages.map((p) => p.warnings)));
+      for (const result of pages) expectedJobs.push({ what: `${what}, page ${result.page}`, queue, key, pageNumber: result.page, result });
+    }
+  }
+}
+
+async function checkRefusals(page) {
+  const refusals = [
+    ["a page out of range", fileOf("threePages"), { pages: [2, 4] }, /page 4 is out of range: the PDF has 3 pages/],
+    ["a broken PDF", "broken.pdf", {}, /not a readable PDF/],
+    ["an encrypted PDF", "encrypted.pdf", {}, /encrypted/],
+    ["a text file", "notes.txt", {}, /neither a PDF nor a picture/],
+    ["a label wider than the printer", fileOf("label4x6"), { label: { widthMm: 101.6, heightMm: 152.4 } }, /56 mm across/],
+  ];
+  for (const [what, file, options, message] of refusals) {
+    const queue = what.includes("wider") ? "ORVI300" : "Q52 Label Printer";
+    const refused = await print(page, queue, file, options);
+    check(`${what}: InvalidRequest in words, nothing printed`,
+      refused.error === "InvalidRequest" && message.test(refused.message) && !(refused.printed && refused.printed.length),
+      show(refused));
+  }
+}
+
+// renderDocument gives the label exactly as it prints.
+async function checkPreview(page) {
+  const rendered = await page.evaluate((f) => attempt(() => renderFile("Q52 Label Printer", f)), fileOf("letter"));
+  if (!check("renderDocument of the Letter page: one upright label", rendered.value && rendered.value.length === 1, show(rendered))) return null;
+  const [preview] = rendered.value;
+  await print(page, "Q52 Label Printer", fileOf("letter"));
+  return preview;
+}
+
+const guard = setTimeout(() => { console.log("FAIL - the document check took over 8 minutes"); process.exit(1); }, 480000);
+let preview = null;
+try {
+  check("the print service listens on 127.0.0.1:6780", service.listening);
+  context = await launchBrowser(join(work, "profile"), 1);
+  await checkWithoutPdfjs();
+  const page = await openPage("/");
+  await checkCases(page);
+  await checkRefusals(page);
+  preview = await checkPreview(page);
+  check("PDF.js was loaded from the page's import map", pdfjsLoaded());
+} catch (err) {
+  check("the document check ran to the end", false, err.stack);
+} finally {
+  await service.stop();
+  if (context) await context.close();
+  server.close();
+  clearTimeout(guard);
+}
+
+const jobs = service.jobs();
+const previewJobs = preview ? 1 : 0;
+check("one job per page printed, on its queue, in order",
+  same(jobs.map((j) => j.queue), [...expectedJobs.map((j) => j.queue), ...Array(previewJobs).fill("Q52 Label Printer")]),
+  show(jobs.map((j) => j.queue)));
+for (const [i, expected] of expectedJobs.entries()) {
+  const job = jobs[i];
+  if (!job || job.queue !== expected.queue || job.pages.length !== 1) {
+    check(`${expected.what}: one page on ${expected.queue}`, false, show(job));
+    continue;
+  }
+  checkPrintedLabel(check, { what: expected.what, pagePng: job.pages[0], fixture: fixtures[expected.key],
+    pageNumber: expected.pageNumber, result: expected.result, dpi: dpiOf(expected.queue), work });
+}
+if (preview && jobs.at(-1)) {
+  const out = comparePage(preview.canvas, jobs.at(-1).pages[0], preview.geometry.printable, join(work, "preview.png"),
+    { turn: preview.geometry.rotation });
+  check("renderDocument's canvas is the printed label, dot for dot, turned the way the printer feeds", out === "match", out);
+}
+
+if (report.failed === 0) rmSync(work, { recursive: true, force: true });
+else console.log(`the fixtures, printed pages and service log stay in ${work}\n` + service.log().slice(-1500));
+process.exit(report.summary("carrier labels in the browser"));
