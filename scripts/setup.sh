@@ -80,7 +80,13 @@ missing_modules() {  # missing_modules DIR MODULE...: true when one is not insta
 }
 if missing_modules "$here/tests/browser" "${browser_modules[@]}"; then
   echo "setup: installing ${browser_modules[*]} from npm (tests/browser)"
-  (cd "$here/tests/browser" && npm ci --no-audit --no-fund --silent --fetch-timeout=60000 --fetch-retries=1)
+  # PDF.js runs in chromium here: its optional canvas for Node is not needed.
+  (cd "$here/tests/browser" && npm ci --omit=optional --no-audit --no-fund --silent --fetch-timeout=60000 --fetch-retries=1)
+fi
+# The demo page's PDF.js, served beside it for carrier PDFs.
+if missing_modules "$here/demo" pdfjs-dist; then
+  echo "setup: installing pdfjs-dist from npm (demo)"
+  (cd "$here/demo" && npm ci --omit=optional --no-audit --no-fund --silent --fetch-timeout=60000 --fetch-retries=1)
 fi
 # The client library's type checker, typescript, from npm.
 if [ ! -x "$here/sdk/js/node_modules/.bin/tsc" ]; then

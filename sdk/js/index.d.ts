@@ -268,12 +268,16 @@ export interface RenderedPage extends PrintedPage {
 
 export interface PrintDocumentResult {
   pages: PrintedPage[];
+  /** The document's number of pages (a picture file has one). */
+  pageCount: number;
   resolution: Resolution;
   capabilities: Capabilities | undefined;
 }
 
 export interface RenderDocumentResult {
   pages: RenderedPage[];
+  /** The document's number of pages, to offer the others (render them with `pages`). */
+  pageCount: number;
   resolution: Resolution;
   capabilities: Capabilities | undefined;
 }

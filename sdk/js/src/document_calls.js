@@ -29,7 +29,7 @@ export function documentCalls({ labelPrinter, printerQuery, copiesQuery, sendPri
       const settings = documentOptions(options);
       const { target, job } = await prepare(printer, read(source), settings);
       const pages = await runPages(job, async (page) => page, settings.onProgress);
-      return { pages, resolution: target.resolution, capabilities: target.capabilities };
+      return { pages, pageCount: job.pageCount, resolution: target.resolution, capabilities: target.capabilities };
     },
 
     // The pages stay together in the client's print queue; a failure
@@ -57,7 +57,7 @@ export function documentCalls({ labelPrinter, printerQuery, copiesQuery, sendPri
           if (err && typeof err === "object") err.printed = printed;
           throw err;
         }
-        return { pages: printed, resolution: target.resolution, capabilities: target.capabilities };
+        return { pages: printed, pageCount: job.pageCount, resolution: target.resolution, capabilities: target.capabilities };
       });
     },
   };

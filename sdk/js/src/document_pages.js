@@ -148,6 +148,7 @@ export async function openJob(bytes, options, target) {
   }
   return {
     numbers,
+    pageCount: doc.pageCount,
     async render(number) {
       try {
         return await renderPage(doc, number, target, options);
