@@ -147,7 +147,6 @@ try {
   const turnedUp = await page.waitForFunction(() => /^Page 1 of 1: .*turned 90° onto the label/
     .test(document.querySelector("#carrier-geometry").textContent), null, { timeout: 10000 }).then(() => true, () => false);
   check("a sideways GIF is previewed turned upright onto the label", turnedUp, await text("#carrier-geometry"));
-  await page.locator("#carrier-panel").screenshot({ path: join(work, "carrier-panel.png") });
 
   // What the user sees: everything above in one screen, and green where
   // the service runs, the label drawn where the preview is.
@@ -210,6 +209,6 @@ if (jobs[2]) {
   const read = readCodes(jobs[2].pages[0], [1213, 812], fixtures.threePages.codes[2]);
   check("the next carrier job is page 3, its barcodes scanning", read.missing.length === 0, show(read));
 }
-if (report.failed === 0 && !process.env.KEEP) rmSync(work, { recursive: true, force: true });
+if (report.failed === 0) rmSync(work, { recursive: true, force: true });
 else console.log(`screenshots, the printed pages and the service log stay in ${work}\n` + service.log().slice(-1500));
 process.exit(report.summary("demo in the browser"));
