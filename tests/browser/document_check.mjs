@@ -5,8 +5,10 @@
 // record) must hold one upright label whose every barcode scans and whose
 // dots agree with the PDF rendered directly; a 3-page PDF makes 3 jobs in
 // order with progress after each; files that are no label are refused
-// before anything prints; PDF.js loads only when a PDF is printed.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+// before anything prints; PDF.js loads only when a PDF is printed; the
+// guide's carrier-label page, as written, prints the 4 x 6 PDF, the Letter
+// page and the sideways GIF.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -14,6 +16,7 @@ import { comparePage, createReport, launchBrowser, ROOT, same, serveFiles, show,
 import { makeCarrierFixtures } from "./carrier_fixtures.mjs";
 import { QUEUES, startNativeService } from "./native_service.mjs";
 import { checkPrintedLabel } from "./printed_labels.mjs";
+import { firstHtmlBlock, guideSection, installAsTheGuideSays } from "./sdk_session.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const serviceExe = process.env.ORVI_PRINT_SERVICE || join(ROOT, "build/native/print_service/ORVIPrintService");
@@ -50,6 +53,19 @@ const CASES = [
   ["product", ["Q52 Label Printer"], { fit: "none" }, () => []],
 ];
 
+// The guide's carrier-label page in a folder where the library is installed
+// as the guide says, and PDF.js beside it: the registry's pdfjs-dist, which
+// these checks installed already (a test run downloads nothing).
+const guideDir = join(work, "guide");
+function installGuidePage() {
+  const section = guideSection(readFileSync(join(ROOT, "docs", "API.md"), "utf8"), "Carrier labels (PDF and picture files)");
+  mkdirSync(guideDir);
+  installAsTheGuideSays(section, guideDir);
+  if (!/^npm install pdfjs-dist$/m.test(section)) throw new Error("the guide's carrier section does not install pdfjs-dist");
+  symlinkSync(join(here, "node_modules", "pdfjs-dist"), join(guideDir, "node_modules", "pdfjs-dist"));
+  writeFileSync(join(guideDir, "index.html"), firstHtmlBlock(section));
+}
+
 const served = [];
 const pdfjsLoaded = () => served.some((path) => path.startsWith("/pdfjs/"));
 const pageHtml = readFileSync(join(here, "document_page.html"), "utf8");
@@ -59,19 +75,20 @@ const server = await serveFiles((path) => {
   served.push(path);
   if (path === "/") return join(here, "document_page.html");
   if (path === "/bare.html") return join(work, "bare.html");
-  return under("/sdk/", join(ROOT, "sdk/js"), path) || under("/pdfjs/", join(here, "node_modules/pdfjs-dist"), path) ||
+  if (path === "/guide/") return join(guideDir, "index.html");
+  return under("/guide/", guideDir, path) || under("/sdk/", join(ROOT, "sdk/js"), path) || under("/pdfjs/", join(here, "node_modules/pdfjs-dist"), path) ||
     under("/fixtures/", fixturesDir, path);
 });
 const origin = `http://localhost:${server.address().port}`;
 const service = await startNativeService(serviceExe, work, PRINTERS);
-const expectedJobs = [];  // { what, queue, fixture, pageNumber, result }
+const expectedJobs = [];  // { what, queue, key, pageNumber, result, preview }
 let context;
 
-async function openPage(path) {
+async function openPage(path, ready = true) {
   const page = await context.newPage();
   page.on("pageerror", (e) => check(`no page error on ${path}`, false, e.message));
   await page.goto(origin + path);
-  await page.waitForFunction(() => document.title === "ready");
+  if (ready) await page.waitForFunction(() => document.title === "ready");
   return page;
 }
 
@@ -130,22 +147,46 @@ async function checkRefusals(page) {
 // renderDocument gives the label exactly as it prints.
 async function checkPreview(page) {
   const rendered = await page.evaluate((f) => attempt(() => renderFile("Q52 Label Printer", f)), fileOf("letter"));
-  if (!check("renderDocument of the Letter page: one upright label", rendered.value && rendered.value.length === 1, show(rendered))) return null;
+  if (!check("renderDocument of the Letter page: one upright label", rendered.value && rendered.value.length === 1, show(rendered))) return;
   const [preview] = rendered.value;
-  await print(page, "Q52 Label Printer", fileOf("letter"));
-  return preview;
+  const printed = await print(page, "Q52 Label Printer", fileOf("letter"));
+  if (printed.value) {
+    expectedJobs.push({ what: "the Letter page after its preview", queue: "Q52 Label Printer", key: "letter", pageNumber: 1,
+      result: printed.value.pages[0], preview });
+  }
+}
+
+// The guide's page as a new developer saves it: a file chosen, Print
+// pressed; it prints on the first label printer online, ORVI. What the
+// library did there is asked of renderDocument for the same file.
+async function checkGuidePage(checkPage) {
+  const page = await openPage("/guide/", false);
+  for (const key of ["label4x6", "letter", "gif"]) {
+    await page.setInputFiles("#file", fixtures[key].file);
+    await page.evaluate(() => { document.querySelector("#answer").textContent = ""; });
+    await page.click("#print");
+    // Done when the answer is neither empty nor the progress ("1 of 1 printed").
+    await page.waitForFunction(() => !/^(\d+ of \d+ printed)?$/.test(document.querySelector("#answer").textContent), null,
+      { timeout: 30000 }).catch(() => {});
+    const answer = await page.textContent("#answer");
+    if (!check(`the guide's carrier page, as written, prints ${fileOf(key)}: "${answer}"`, answer === "Printed 1 label(s) on ORVI.")) continue;
+    const [result] = (await checkPage.evaluate((f) => renderFile("ORVI", f), fileOf(key)));
+    expectedJobs.push({ what: `${fileOf(key)} from the guide's page on ORVI`, queue: "ORVI", key, pageNumber: 1, result });
+  }
+  await page.close();
 }
 
 const guard = setTimeout(() => { console.log("FAIL - the document check took over 8 minutes"); process.exit(1); }, 480000);
-let preview = null;
 try {
   check("the print service listens on 127.0.0.1:6780", service.listening);
+  installGuidePage();
   context = await launchBrowser(join(work, "profile"), 1);
   await checkWithoutPdfjs();
   const page = await openPage("/");
   await checkCases(page);
   await checkRefusals(page);
-  preview = await checkPreview(page);
+  await checkPreview(page);
+  await checkGuidePage(page);
   check("PDF.js was loaded from the page's import map", pdfjsLoaded());
 } catch (err) {
   check("the document check ran to the end", false, err.stack);
@@ -157,9 +198,7 @@ try {
 }
 
 const jobs = service.jobs();
-const previewJobs = preview ? 1 : 0;
-check("one job per page printed, on its queue, in order",
-  same(jobs.map((j) => j.queue), [...expectedJobs.map((j) => j.queue), ...Array(previewJobs).fill("Q52 Label Printer")]),
+check("one job per page printed, on its queue, in order", same(jobs.map((j) => j.queue), expectedJobs.map((j) => j.queue)),
   show(jobs.map((j) => j.queue)));
 for (const [i, expected] of expectedJobs.entries()) {
   const job = jobs[i];
@@ -169,11 +208,12 @@ for (const [i, expected] of expectedJobs.entries()) {
   }
   checkPrintedLabel(check, { what: expected.what, pagePng: job.pages[0], fixture: fixtures[expected.key],
     pageNumber: expected.pageNumber, result: expected.result, dpi: dpiOf(expected.queue), work });
-}
-if (preview && jobs.at(-1)) {
-  const out = comparePage(preview.canvas, jobs.at(-1).pages[0], preview.geometry.printable, join(work, "preview.png"),
-    { turn: preview.geometry.rotation });
-  check("renderDocument's canvas is the printed label, dot for dot, turned the way the printer feeds", out === "match", out);
+  const { preview } = expected;
+  if (preview) {
+    const out = comparePage(preview.canvas, job.pages[0], preview.geometry.printable, join(work, "preview.png"),
+      { turn: preview.geometry.rotation });
+    check("renderDocument's canvas is the printed label, dot for dot, turned the way the printer feeds", out === "match", out);
+  }
 }
 
 if (report.failed === 0) rmSync(work, { recursive: true, force: true });
