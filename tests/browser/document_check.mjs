@@ -12,8 +12,9 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSyn
 import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { comparePage, createReport, launchBrowser, ROOT, same, serveFiles, show, under } from "./harness.mjs";
+import { comparePage, createReport, ROOT, same, show } from "./harness.mjs";
 import { makeCarrierFixtures } from "./carrier_fixtures.mjs";
+import { startDocumentSession } from "./document_session.mjs";
 import { QUEUES, startNativeService } from "./native_service.mjs";
 import { checkPrintedLabel } from "./printed_labels.mjs";
 import { firstHtmlBlock, guideSection, installAsTheGuideSays } from "./sdk_session.mjs";
@@ -66,31 +67,13 @@ function installGuidePage() {
   writeFileSync(join(guideDir, "index.html"), firstHtmlBlock(section));
 }
 
-const served = [];
-const pdfjsLoaded = () => served.some((path) => path.startsWith("/pdfjs/"));
 const pageHtml = readFileSync(join(here, "document_page.html"), "utf8");
 // The same page without its import map: no PDF.js to be had.
 writeFileSync(join(work, "bare.html"), pageHtml.replace(/<!--[\s\S]*?<\/script>\n/, ""));
-const server = await serveFiles((path) => {
-  served.push(path);
-  if (path === "/") return join(here, "document_page.html");
-  if (path === "/bare.html") return join(work, "bare.html");
-  if (path === "/guide/") return join(guideDir, "index.html");
-  return under("/guide/", guideDir, path) || under("/sdk/", join(ROOT, "sdk/js"), path) || under("/pdfjs/", join(here, "node_modules/pdfjs-dist"), path) ||
-    under("/fixtures/", fixturesDir, path);
-});
-const origin = `http://localhost:${server.address().port}`;
 const service = await startNativeService(serviceExe, work, PRINTERS);
 const expectedJobs = [];  // { what, queue, key, pageNumber, result, preview }
-let context;
-
-async function openPage(path, ready = true) {
-  const page = await context.newPage();
-  page.on("pageerror", (e) => check(`no page error on ${path}`, false, e.message));
-  await page.goto(origin + path);
-  if (ready) await page.waitForFunction(() => document.title === "ready");
-  return page;
-}
+let session;
+const openPage = (path, ready) => session.openPage(path, (error) => check("no page error", false, error), ready);
 
 const print = (page, queue, file, options = {}) =>
   page.evaluate(([q, f, o]) => attempt(() => printFile(q, f, o)), [queue, file, options]);
@@ -101,7 +84,7 @@ async function checkWithoutPdfjs() {
   const page = await openPage("/bare.html");
   const gif = await print(page, "Q52 Label Printer", fileOf("gif"));
   check("a page without PDF.js prints a picture file, and PDF.js is not loaded",
-    gif.value && gif.value.pages.length === 1 && !pdfjsLoaded(), show(gif));
+    gif.value && gif.value.pages.length === 1 && !session.pdfjsLoaded(), show(gif));
   if (gif.value) expectedJobs.push({ what: "GIF from a page without PDF.js", queue: "Q52 Label Printer", key: "gif", pageNumber: 1, result: gif.value.pages[0] });
   const pdf = await print(page, "Q52 Label Printer", fileOf("label4x6"));
   check("a PDF on a page without PDF.js: InvalidRequest saying it needs PDF.js, nothing printed",
@@ -180,20 +163,19 @@ const guard = setTimeout(() => { console.log("FAIL - the document check took ove
 try {
   check("the print service listens on 127.0.0.1:6780", service.listening);
   installGuidePage();
-  context = await launchBrowser(join(work, "profile"), 1);
+  session = await startDocumentSession(work, fixturesDir, { "/bare.html": join(work, "bare.html"), "/guide/": guideDir });
   await checkWithoutPdfjs();
   const page = await openPage("/");
   await checkCases(page);
   await checkRefusals(page);
   await checkPreview(page);
   await checkGuidePage(page);
-  check("PDF.js was loaded from the page's import map", pdfjsLoaded());
+  check("PDF.js was loaded from the page's import map", session.pdfjsLoaded());
 } catch (err) {
   check("the document check ran to the end", false, err.stack);
 } finally {
   await service.stop();
-  if (context) await context.close();
-  server.close();
+  if (session) await session.close();
   clearTimeout(guard);
 }
 
