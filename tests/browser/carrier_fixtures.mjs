@@ -88,7 +88,8 @@ async function newDocument() {
   return { pdf, fonts };
 }
 
-async function labelPdf(trackings) {
+// A PDF of one 4 x 6 inch shipping label per tracking number.
+export async function labelPdf(trackings) {
   const { pdf, fonts } = await newDocument();
   for (const tracking of trackings) drawShippingLabel(pdf.addPage([4 * INCH, 6 * INCH]), fonts, tracking);
   return pdf;
