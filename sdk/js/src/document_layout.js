@@ -95,9 +95,9 @@ export function checkCrop(crop, page) {
 
 export const round1 = (mm) => Math.round(mm * 10) / 10;
 
-// The whole layout of one page: `page` its size, `crop` the part used,
-// `label` the upright label in millimetres as its canvas holds it.
-export function layoutPage({ page, crop, label, canvas, dotsPerMm, fit, contentRotate, pixelDots }) {
+// The whole layout of one page: `crop` the part of it used, `label` the
+// upright label in millimetres as its canvas holds it.
+export function layoutPage({ crop, label, canvas, dotsPerMm, fit, contentRotate, pixelDots }) {
   const cropped = { widthMm: crop.width, heightMm: crop.height };
   const rotation = contentRotation(cropped, label, contentRotate);
   const upright = turned(cropped, rotation);
@@ -106,7 +106,6 @@ export function layoutPage({ page, crop, label, canvas, dotsPerMm, fit, contentR
     contentRotation: rotation,
     crop: { xMm: round1(crop.x), yMm: round1(crop.y), widthMm: round1(crop.width), heightMm: round1(crop.height) },
     cropBox: crop,
-    page,
     scale,
     placed: placeContent(upright, scale, canvas, dotsPerMm),
   };

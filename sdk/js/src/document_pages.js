@@ -102,7 +102,7 @@ async function renderPage(doc, number, target, options) {
     const { geometry, labelMm } = target;
     const crop = await cropOf(page, labelMm, options.crop, note);
     const layout = layoutPage({
-      page: page.sizeMm, crop, label: labelMm, canvas: geometry.canvas, dotsPerMm: target.dotsPerMm,
+      crop, label: labelMm, canvas: geometry.canvas, dotsPerMm: target.dotsPerMm,
       fit: options.fit, contentRotate: options.contentRotate, pixelDots: page.pixelDots,
     });
     const { canvas, image, scaled, beyondLabel } = await drawLayout(page, layout, target, options);

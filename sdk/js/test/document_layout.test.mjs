@@ -109,16 +109,16 @@ test("the carrier files' layouts on an upright 4 x 6 label at 203 dpi", () => {
   const whole = (size) => ({ x: 0, y: 0, width: size.widthMm, height: size.heightMm });
   const gif = mm(1200 / (203 / 25.4), 800 / (203 / 25.4));  // no resolution named: a pixel a dot
   const cases = [
-    // what, page, crop, dots per picture pixel, turn, placed
-    ["4 x 6 PDF", FOUR_BY_SIX, whole(FOUR_BY_SIX), undefined, 0, { x: 0, y: 0, widthDots: 812, heightDots: 1218 }],
-    ["6 x 4 PDF", mm(152.4, 101.6), whole(mm(152.4, 101.6)), undefined, 90, { x: 0, y: 0, widthDots: 812, heightDots: 1218 }],
-    ["the label on a Letter page", mm(215.9, 279.4), { x: 35.5, y: 23.5, width: 146, height: 99 }, undefined, 90,
+    // what, the part of the page used, dots per picture pixel, turn, placed
+    ["4 x 6 PDF", whole(FOUR_BY_SIX), undefined, 0, { x: 0, y: 0, widthDots: 812, heightDots: 1218 }],
+    ["6 x 4 PDF", whole(mm(152.4, 101.6)), undefined, 90, { x: 0, y: 0, widthDots: 812, heightDots: 1218 }],
+    ["the label on a Letter page", { x: 35.5, y: 23.5, width: 146, height: 99 }, undefined, 90,
       { x: 0, y: 10, widthDots: 812, heightDots: 1197 }],
-    ["a sideways 1200 x 800 GIF", gif, whole(gif), 1, 90, { x: 6, y: 9, widthDots: 800, heightDots: 1200 }],
-    ["a 300-dpi PNG", FOUR_BY_SIX, whole(FOUR_BY_SIX), 203 / 300, 0, { x: 0, y: 0, widthDots: 812, heightDots: 1218 }],
+    ["a sideways 1200 x 800 GIF", whole(gif), 1, 90, { x: 6, y: 9, widthDots: 800, heightDots: 1200 }],
+    ["a 300-dpi PNG", whole(FOUR_BY_SIX), 203 / 300, 0, { x: 0, y: 0, widthDots: 812, heightDots: 1218 }],
   ];
-  for (const [what, page, crop, pixelDots, turn, placed] of cases) {
-    const layout = layoutPage({ page, crop, label: FOUR_BY_SIX, canvas, dotsPerMm: at203, fit: "contain",
+  for (const [what, crop, pixelDots, turn, placed] of cases) {
+    const layout = layoutPage({ crop, label: FOUR_BY_SIX, canvas, dotsPerMm: at203, fit: "contain",
       contentRotate: "auto", pixelDots });
     assert.deepEqual([layout.contentRotation, layout.placed], [turn, placed], what);
   }
