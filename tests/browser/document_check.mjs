@@ -127,6 +127,17 @@ async function checkRefusals(page) {
   }
 }
 
+// fit "none" keeps the page's own size: a Letter page overflows the label,
+// and what reaches beyond it is reported, not cut silently.
+async function checkOverflow(page) {
+  const rendered = await page.evaluate((f) => attempt(() => renderFile("Q52 Label Printer", f, { crop: "none", fit: "none" })),
+    fileOf("letter"));
+  const [letter] = rendered.value || [{}];
+  check('a whole Letter page at its own size (fit "none"): wider than the label, reported as content outside it',
+    letter.placement && letter.placement.widthDots > 812 && letter.warnings.some((w) => w.code === "content-outside" &&
+      /reaches beyond the 101\.6 x 152\.4 mm label/.test(w.message)), show(rendered));
+}
+
 // renderDocument gives the label exactly as it prints.
 async function checkPreview(page) {
   const rendered = await page.evaluate((f) => attempt(() => renderFile("Q52 Label Printer", f)), fileOf("letter"));
@@ -168,6 +179,7 @@ try {
   const page = await openPage("/");
   await checkCases(page);
   await checkRefusals(page);
+  await checkOverflow(page);
   await checkPreview(page);
   await checkGuidePage(page);
   check("PDF.js was loaded from the page's import map", session.pdfjsLoaded());
