@@ -1,7 +1,7 @@
 // printDocument and renderDocument: a carrier's PDF or picture file as
 // labels, through the client's own requests and print queue.
 import { canvasToDataUrl } from "./source.js";
-import { documentOptions, readDocument } from "./document_options.js";
+import { documentOptions, openDocument, readDocument } from "./document_options.js";
 import { documentTarget, openJob, runPages } from "./document_pages.js";
 
 // What a printed page reports: where its content went and what to know,
@@ -11,16 +11,26 @@ const printedPage = ({ page, geometry, placement, warnings }) => ({ page, geomet
 // `client`: the client's labelPrinter, printerQuery, copiesQuery, sendPrint
 // and its print queue.
 export function documentCalls({ labelPrinter, printerQuery, copiesQuery, sendPrint, prints }) {
-  // The document is read at once (a page may reuse its buffer), and
-  // opened once the printer's label is known to fit.
+  // The document is read at once (a page may reuse its buffer).
   function read(source) {
     const bytes = readDocument(source);
     bytes.catch(() => {});  // awaited later; not an unhandled rejection meanwhile
     return bytes;
   }
+  // PDF.js opens the file while the service is asked for the printer: the
+  // two do not wait on each other. A document opened for a printer that
+  // cannot be used is closed again.
   async function prepare(printer, bytes, settings) {
-    const target = documentTarget(await labelPrinter(printer), settings);
-    return { target, job: await openJob(await bytes, settings, target) };
+    const opening = bytes.then((b) => openDocument(b, settings.pdfjs));
+    opening.catch(() => {});
+    let target;
+    try {
+      target = documentTarget(await labelPrinter(printer), settings);
+    } catch (err) {
+      opening.then((doc) => doc.close(), () => {});
+      throw err;
+    }
+    return { target, job: await openJob(await opening, settings, target) };
   }
 
   return {

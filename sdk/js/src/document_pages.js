@@ -5,7 +5,7 @@
 import { InvalidRequest, PrintServiceError } from "./errors.js";
 import { canvasDpi, labelGeometry } from "./geometry.js";
 import { checkCrop, fitsLabel, layoutPage, round1 } from "./document_layout.js";
-import { documentLabel, openDocument, pageNumbers } from "./document_options.js";
+import { documentLabel, pageNumbers } from "./document_options.js";
 import { findLabel } from "./label_finder.js";
 import { turnIntoPicture } from "./label.js";
 import { ditherToMonochrome, inkOutside, lightnessOverWhite, toMonochrome } from "./monochrome.js";
@@ -137,8 +137,7 @@ async function renderPage(doc, number, target, options) {
 
 // The opened document and the pages asked for; a page out of range closes
 // it again before anything is rendered.
-export async function openJob(bytes, options, target) {
-  const doc = await openDocument(bytes, options.pdfjs);
+export async function openJob(doc, options, target) {
   let numbers;
   try {
     numbers = pageNumbers(options.pages, doc.pageCount, doc.kind);
