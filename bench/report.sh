@@ -112,6 +112,20 @@ results_table() {  # NAME: native or wine
   failed "${n}_copies_one" || row "↳ reached the spooler" "" "$(fig "${n}_copies_pages")" "" "" ""
 }
 
+documents_table() {
+  local dpi
+  row "Measure" "Product" "Baseline" "Ratio" "Goal" "Met"
+  echo "|---|---|---|---|---|---|"
+  for dpi in 203 300; do
+    ratio_row "renderDocument of a 4 x 6 in PDF at $dpi dpi ($(fig "documents_canvas_$dpi") dots), median ms of $DOCUMENT_ROUNDS" \
+      "$(fig "documents_render_$dpi")" "PDF.js alone, same page and canvas size" "$(fig "documents_pdfjs_$dpi")" "<=" 1.3
+  done
+  row "a 40-page PDF printed through printDocument (render, send, spooler), ms per label" \
+    "$(fig documents_batch_print)" "renderDocument of the same 40 pages $(fig documents_batch_render)" \
+    "$(ratio "$(fig documents_batch_print)" "$(fig documents_batch_render)") (printed / rendered)" "none (measured)" ""
+  failed documents_batch_print || row "↳ reached the spooler" "" "$(fig documents_batch_jobs) jobs of one page, on the 203-dpi queue" "" "" ""
+}
+
 cpu=$(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)
 mem=$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)
 cat <<EOF
@@ -134,7 +148,7 @@ with the reason, instead of a number.
 | system | $(. /etc/os-release; echo "$PRETTY_NAME"), kernel $(uname -r) |
 | compilers | native: $(c++ --version | head -1) with \`-O3\` (preset \`bench\`, Release); Windows: MinGW-w64, preset \`bench-$WIN_PRESET\` (the \`$WIN_PRESET\` build with the benchmark programs) |
 | Wine | $("$WINE_LOADER" --version 2>/dev/null || echo unknown), $([ "$WIN_PRESET" = win64 ] && echo "64-bit loader: this kernel cannot execute 32-bit programs, so the 64-bit build of the same sources ran" || echo "32-bit loader: the 32-bit programs ran") |
-| knobs | BENCH_SECONDS=$TURN BENCH_ROUNDS=$ROUNDS BENCH_PRINTS=$PRINTS BENCH_WINE_PRINTS=$WINE_PRINTS BENCH_REFUSALS=$REFUSALS |
+| knobs | BENCH_SECONDS=$TURN BENCH_ROUNDS=$ROUNDS BENCH_PRINTS=$PRINTS BENCH_WINE_PRINTS=$WINE_PRINTS BENCH_REFUSALS=$REFUSALS BENCH_DOCUMENT_ROUNDS=$DOCUMENT_ROUNDS |
 
 ## Native results
 
@@ -142,6 +156,18 @@ The native \`ORVIPrintService\` (stand-in spooler, $NATIVE_QUEUES queues).
 
 EOF
 results_table native
+cat <<EOF
+
+## Carrier labels in chromium
+
+The client library in Debian's headless chromium against the native service (\`-O3\`): a 4 × 6 inch
+carrier PDF rendered as the label the printer gets (\`renderDocument\`: the printer's resolution and
+capabilities asked of the service, the page drawn by PDF.js at the printer's dots, the threshold,
+the turn for the printer) against PDF.js alone opening the same bytes and drawing the page on a
+canvas of the same size; and a 40-page PDF printed through \`printDocument\`, one job per label.
+
+EOF
+documents_table
 cat <<EOF
 
 ## Under Wine

@@ -3,6 +3,7 @@
 // through the client library.
 import { BlockedByBrowser, createClient, ServiceUnreachable, Timeout } from "../sdk/js/index.js";
 import { answerClicks, describeError, show } from "./answers.js";
+import { parsePages, previewCarrierPage, printCarrierLabels } from "./carrier.js";
 import { imageLabel, renderPreview, sampleLabel } from "./label.js";
 import { listPrinters, statusWords } from "./printers.js";
 import { checkService, showState } from "./service_state.js";
@@ -14,6 +15,7 @@ const client = createClient({ baseUrl: serviceUrl });
 let chosen = null;      // { printer, resolution, capabilities }
 let label = null;       // what drawLabel gave for the preview
 let imageBitmap = null; // the image file, once one is chosen
+let carrier = null;     // { file, pageCount } of the carrier file, once one is shown
 
 // A failure that says the service is out of reach updates the banner too,
 // and greys the printer table: its statuses are no longer current.
@@ -83,6 +85,7 @@ async function choose(printer) {
     chosen = { printer, resolution, capabilities };
     $("resolution").textContent = describePrinter(printer, resolution, capabilities);
     await redraw();
+    await previewCarrier();
   } catch (err) {
     $("resolution").textContent = describeError(err);
     onError(err);
@@ -117,6 +120,39 @@ async function checkAgain() {
   return state;
 }
 
+// The carrier file's chosen page as the chosen printer would print it.
+async function previewCarrier() {
+  const file = $("carrier-file").files[0];
+  if (!chosen || !file) return;
+  $("carrier-print").disabled = true;
+  const pageNumber = Number($("carrier-page").value) || 1;
+  try {
+    const pageCount = await previewCarrierPage(client, chosen.printer, file, pageNumber,
+      { canvas: $("carrier-preview"), caption: $("carrier-geometry") });
+    if (!carrier || carrier.file !== file) {
+      $("carrier-page").replaceChildren(...Array.from({ length: pageCount }, (_, i) => new Option(String(i + 1))));
+    }
+    carrier = { file, pageCount };
+    $("carrier-print").disabled = false;
+  } catch (err) {
+    carrier = null;
+    $("carrier-preview").width = $("carrier-preview").height = 1;
+    $("carrier-geometry").textContent = describeError(err);
+    onError(err);
+  }
+}
+
+function chooseCarrierFile() {
+  carrier = null;
+  $("carrier-page").replaceChildren();
+  previewCarrier();
+}
+
+async function printCarrier() {
+  const pages = parsePages($("carrier-pages").value, carrier.pageCount);
+  return printCarrierLabels(client, chosen.printer, carrier.file, pages, $("carrier-progress"));
+}
+
 function loadImage() {
   const file = $("image-file").files[0];
   if (!file) return;
@@ -130,6 +166,9 @@ function loadImage() {
 $("service-url").textContent = client.baseUrl;
 answerClicks($("list"), $("list-answer"), list, onError);
 answerClicks($("print"), $("print-answer"), print, onError);
+answerClicks($("carrier-print"), $("carrier-answer"), printCarrier, onError);
+$("carrier-file").addEventListener("change", chooseCarrierFile);
+$("carrier-page").addEventListener("change", previewCarrier);
 $("check-again").addEventListener("click", checkAgain);
 $("label-size").addEventListener("change", pickSize);
 for (const id of ["label-width", "label-height"]) $(id).addEventListener("input", typeSize);

@@ -43,6 +43,8 @@ packages=(
   wixl msitools osslsigncode zip unzip
   # benchmarks (scripts/bench): the OpenSSL decoder baseline and the HTTP load generator
   libssl-dev wrk
+  # carrier-label checks: barcode readers for the printed pages, an encrypted PDF to refuse
+  python3-zxing-cpp zbar-tools qpdf
 )
 # Node.js may come from elsewhere on the machine; Debian's only when absent.
 command -v node >/dev/null || packages+=(nodejs)
@@ -66,12 +68,25 @@ if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   grep -qx 'zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen >/dev/null
 fi
-# The browser check's driver, playwright-core, from npm (no browser download:
-# it drives Debian's chromium).
+# The browser checks' driver, playwright-core, from npm (no browser download:
+# it drives Debian's chromium), and what the carrier-label checks print with
+# and make their files with: pdfjs-dist, bwip-js, pdf-lib.
 here=$(cd "$(dirname "$0")/.." && pwd)
-if [ ! -d "$here/tests/browser/node_modules/playwright-core" ]; then
-  echo "setup: installing playwright-core from npm (tests/browser)"
-  (cd "$here/tests/browser" && npm ci --no-audit --no-fund --silent --fetch-timeout=60000 --fetch-retries=1)
+browser_modules=(playwright-core pdfjs-dist bwip-js pdf-lib)
+missing_modules() {  # missing_modules DIR MODULE...: true when one is not installed
+  local dir=$1 m; shift
+  for m in "$@"; do [ -d "$dir/node_modules/$m" ] || return 0; done
+  return 1
+}
+if missing_modules "$here/tests/browser" "${browser_modules[@]}"; then
+  echo "setup: installing ${browser_modules[*]} from npm (tests/browser)"
+  # PDF.js runs in chromium here: its optional canvas for Node is not needed.
+  (cd "$here/tests/browser" && npm ci --omit=optional --no-audit --no-fund --silent --fetch-timeout=60000 --fetch-retries=1)
+fi
+# The demo page's PDF.js, served beside it for carrier PDFs.
+if missing_modules "$here/demo" pdfjs-dist; then
+  echo "setup: installing pdfjs-dist from npm (demo)"
+  (cd "$here/demo" && npm ci --omit=optional --no-audit --no-fund --silent --fetch-timeout=60000 --fetch-retries=1)
 fi
 # The client library's type checker, typescript, from npm.
 if [ ! -x "$here/sdk/js/node_modules/.bin/tsc" ]; then

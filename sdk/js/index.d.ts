@@ -131,8 +131,11 @@ export type LabelContext = CanvasRenderingContext2D | OffscreenCanvasRenderingCo
 
 export type DrawLabel = (context: LabelContext, area: DrawArea, geometry: LabelGeometry) => void | Promise<void>;
 
-/** A canvas, an ImageBitmap, an image file (Blob), a base64 data URL, or a label from drawLabel (its picture). */
-export type PrintSource = HTMLCanvasElement | OffscreenCanvas | ImageBitmap | Blob | string | DrawnLabel;
+/**
+ * A canvas, an ImageBitmap, an image file (Blob), a base64 data URL, or a label from drawLabel or a page from
+ * renderDocument (its picture).
+ */
+export type PrintSource = HTMLCanvasElement | OffscreenCanvas | ImageBitmap | Blob | string | DrawnLabel | RenderedPage;
 
 export interface PrintOptions {
   /** 1 to 999 pages of one job; above 1 needs service 1.0.0. */
@@ -178,6 +181,107 @@ export interface WaitOptions {
   intervalMs?: number;
 }
 
+/** A carrier's file: a PDF or a picture (PNG, GIF, JPEG, BMP, WebP), told by its content; a string or URL is fetched. */
+export type DocumentSource = Blob | ArrayBuffer | ArrayBufferView | string | URL;
+
+/** A part of a page in millimetres from its top-left corner, the page as a viewer shows it. */
+export interface CropBox {
+  xMm: number;
+  yMm: number;
+  widthMm: number;
+  heightMm: number;
+}
+
+export interface DocumentProgress {
+  /** Pages done so far (printed, or rendered). */
+  done: number;
+  total: number;
+  /** The page just done, numbered from 1 in the document. */
+  page: number;
+}
+
+export interface DocumentOptions {
+  /** Page numbers from 1, in the order to print. Default: every page in order. */
+  pages?: number[];
+  /** The label stock, upright; "auto" (default): the paper loaded in the printer. */
+  label?: "auto" | LabelSize;
+  /** The upright label's turn for the printer, as printLabel; default "auto". */
+  rotate?: Rotation;
+  /** The content's clockwise turn onto the upright label; "auto" (default): a quarter when that fills the label better. */
+  contentRotate?: Rotation;
+  /** "auto" (default): the page, or the label found on a larger sheet; "none": the whole page; or a box of the page. */
+  crop?: "auto" | "none" | CropBox;
+  /** "contain" (default): as large as fits, aspect kept, centred; "none": the content's own size. */
+  fit?: "contain" | "none";
+  /** "threshold" (default): black below `threshold`, for line art and barcodes; "dither": error diffusion; "none": greys. */
+  monochrome?: "threshold" | "dither" | "none";
+  /** Lightness (0-256) below which a dot is black. Default 128. */
+  threshold?: number;
+  /** Called after each page is printed (printDocument) or rendered (renderDocument). */
+  onProgress?: (progress: DocumentProgress) => void;
+  /** PDF.js (pdfjs-dist), or a function that loads it; default: the page's own, or "pdfjs-dist" from its import map. */
+  pdfjs?: object | (() => object | Promise<object>);
+}
+
+export interface PrintDocumentOptions extends DocumentOptions, PrintOptions {}
+
+export type DocumentWarningCode = "content-outside" | "raster-scaled" | "page-empty" | "ink-left-out";
+
+export interface DocumentWarning {
+  /**
+   * "content-outside": ink beyond the label or the printed part (not printed); "raster-scaled": a picture was
+   * resampled to other dots; "page-empty": nothing on the page prints; "ink-left-out": crop "auto" left other ink out.
+   */
+  code: DocumentWarningCode;
+  message: string;
+}
+
+/** Where a page's content went on the upright label. */
+export interface ContentPlacement {
+  /** Degrees the content was turned clockwise onto the label. */
+  contentRotation: 0 | 90 | 180 | 270;
+  /** The part of the page used, in millimetres (to a tenth). */
+  crop: CropBox;
+  /** Millimetres on the label per millimetre of the page (1: its own size). */
+  scale: number;
+  /** The content's place on the label's canvas, in dots (it may reach beyond the canvas with fit "none"). */
+  x: number;
+  y: number;
+  widthDots: number;
+  heightDots: number;
+}
+
+export interface PrintedPage {
+  /** The page's number in the document. */
+  page: number;
+  geometry: LabelGeometry;
+  placement: ContentPlacement;
+  warnings: DocumentWarning[];
+}
+
+export interface RenderedPage extends PrintedPage {
+  /** The label upright, dot for dot as it prints: what a preview shows. */
+  canvas: HTMLCanvasElement | OffscreenCanvas;
+  /** The picture as it would be sent, turned the way the printer feeds; print(printer, page) sends it. */
+  picture: HTMLCanvasElement | OffscreenCanvas;
+}
+
+export interface PrintDocumentResult {
+  pages: PrintedPage[];
+  /** The document's number of pages (a picture file has one). */
+  pageCount: number;
+  resolution: Resolution;
+  capabilities: Capabilities | undefined;
+}
+
+export interface RenderDocumentResult {
+  pages: RenderedPage[];
+  /** The document's number of pages, to offer the others (render them with `pages`). */
+  pageCount: number;
+  resolution: Resolution;
+  capabilities: Capabilities | undefined;
+}
+
 export interface Client {
   readonly baseUrl: string;
   /** Whether the service answers this page; never rejects. */
@@ -196,6 +300,13 @@ export interface Client {
   /** Resolves when the job reached the spooler (service 1.0.0; older services answer success for every request). */
   print(printer: PrinterRef, source: PrintSource, options?: PrintOptions): Promise<void>;
   printLabel(printer: PrinterRef, size: LabelSize, draw: DrawLabel, options?: PrintLabelOptions): Promise<PrintLabelResult>;
+  /**
+   * A carrier's PDF or picture file as labels, one job per page, in order. Rejects with the library's errors; one
+   * that stops the document midway carries the pages printed before it as `printed`.
+   */
+  printDocument(printer: PrinterRef, source: DocumentSource, options?: PrintDocumentOptions): Promise<PrintDocumentResult>;
+  /** The labels printDocument would print, not printed: each page's upright canvas and turned picture. */
+  renderDocument(printer: PrinterRef, source: DocumentSource, options?: DocumentOptions): Promise<RenderDocumentResult>;
 }
 
 export function createClient(options?: ClientOptions): Client;
@@ -233,7 +344,10 @@ export function drawLabel(resolution: LabelResolution, size: LabelSize, draw: Dr
 /** Turns every pixel black or white by a threshold on its lightness over white, in place. */
 export function toMonochrome<T extends { data: Uint8ClampedArray; width: number; height: number }>(image: T, threshold?: number): T;
 
-export class PrintServiceError extends Error {}
+export class PrintServiceError extends Error {
+  /** printDocument: the pages printed before the failure. */
+  readonly printed: PrintedPage[] | undefined;
+}
 /** Nothing answers at the service's address. */
 export class ServiceUnreachable extends PrintServiceError {}
 /** The browser keeps this page from the loopback address. */

@@ -3,15 +3,19 @@
 // and goes through it as a developer would, against the native
 // ORVIPrintService: the service state at the top, the printers with their
 // status, a label drawn at the chosen queue's dots with its printable part
-// shown, an image file, and every answer next to its button. Screenshots of
-// the viewport must show all of that where the user looks; the printed page
-// (the stand-in's job record) must hold the label the page drew.
+// shown, an image file, and every answer next to its button, then a
+// carrier's 3-page PDF and a sideways GIF previewed at the printer's dots,
+// a page picked and two printed with progress. Screenshots of the viewport
+// must show all of that where the user looks; the printed pages (the
+// stand-in's job records) must hold the labels the page showed.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { comparePage, createReport, launchBrowser, ROOT, serveFiles, show, under } from "./harness.mjs";
+import { makeCarrierFixtures } from "./carrier_fixtures.mjs";
 import { QUEUES, startNativeService } from "./native_service.mjs";
+import { readCodes } from "./printed_labels.mjs";
 
 const serviceExe = process.env.ORVI_PRINT_SERVICE || join(ROOT, "build/native/print_service/ORVIPrintService");
 const work = mkdtempSync(join(tmpdir(), "orvi-browser-"));
@@ -36,6 +40,10 @@ const demoUrl = `http://localhost:${server.address().port}/demo/`;
 const service = await startNativeService(serviceExe, work);
 let context;
 let drawn = null;
+let carrierPreview = null;  // page 2 of the 3-page PDF as the demo showed it
+mkdirSync(join(work, "fixtures"));
+const fixtures = await makeCarrierFixtures(join(work, "fixtures"));
+const Q52_LABEL = { rotation: 270, printable: { widthDots: 812, heightDots: 1213 } };  // upright 4 x 6 in at 203 dpi
 const guard = setTimeout(() => { console.log("FAIL - the demo check took over 3 minutes"); process.exit(1); }, 180000);
 try {
   check("the print service listens on 127.0.0.1:6780", service.listening);
@@ -110,6 +118,36 @@ try {
     /^Sent to ORVI: the job reached the spooler \(2 copies\)\. The queue is empty/.test(printed), printed);
   drawn = await page.evaluate(() => document.querySelector("#label").toDataURL("image/png"));
 
+  // A carrier's 3-page PDF on the 203-dpi printer: the preview is the
+  // label at its dots; page 2 picked, pages 2 and 3 printed with progress.
+  await page.check('#printers tr[data-name="Q52 Label Printer"] input');
+  await page.waitForFunction(() => document.querySelector("#resolution").textContent.startsWith("Q52 Label Printer:"));
+  await $("#carrier-file").setInputFiles(fixtures.threePages.file);
+  await page.waitForFunction(() => document.querySelector("#carrier-page").options.length === 3 &&
+    !document.querySelector("#carrier-print").disabled);
+  const carrierSize = await page.evaluate(() => [document.querySelector("#carrier-preview").width, document.querySelector("#carrier-preview").height]);
+  check("a carrier's 3-page PDF: page 1 previewed upright at the printer's dots, 812 × 1218, three pages offered",
+    JSON.stringify(carrierSize) === "[812,1218]" && /^Page 1 of 3: 101\.6 × 152\.4 mm of the page, at its own size/.test(await text("#carrier-geometry")),
+    show(carrierSize) + " " + await text("#carrier-geometry"));
+  await $("#carrier-page").selectOption("2");
+  await page.waitForFunction(() => document.querySelector("#carrier-geometry").textContent.startsWith("Page 2 of 3"));
+  carrierPreview = await page.evaluate(() => document.querySelector("#carrier-preview").toDataURL("image/png"));
+  const previewPng = join(work, "carrier-preview.png");
+  writeFileSync(previewPng, Buffer.from(carrierPreview.split(",")[1], "base64"));
+  const previewRead = readCodes(previewPng, [812, 1218], fixtures.threePages.codes[1]);
+  check("page 2 picked: the preview holds page 2's label, its barcodes scanning", previewRead.missing.length === 0,
+    show(previewRead));
+  await $("#carrier-pages").fill("2-3");
+  await page.click("#carrier-print");
+  const carrierAnswer = await answerOf("#carrier-answer");
+  const progress = await page.evaluate(() => [document.querySelector("#carrier-progress").value, document.querySelector("#carrier-progress").max]);
+  check("pages 2-3 printed: the answer beside the button, the progress at 2 of 2",
+    carrierAnswer === "Printed 2 labels on Q52 Label Printer." && JSON.stringify(progress) === "[2,2]", carrierAnswer + " " + show(progress));
+  await $("#carrier-file").setInputFiles(fixtures.gif.file);
+  const turnedUp = await page.waitForFunction(() => /^Page 1 of 1: .*turned 90° onto the label/
+    .test(document.querySelector("#carrier-geometry").textContent), null, { timeout: 10000 }).then(() => true, () => false);
+  check("a sideways GIF is previewed turned upright onto the label", turnedUp, await text("#carrier-geometry"));
+
   // What the user sees: everything above in one screen, and green where
   // the service runs, the label drawn where the preview is.
   await page.evaluate(() => window.scrollTo(0, 0));
@@ -151,8 +189,9 @@ try {
 }
 
 const jobs = service.jobs();
-check("one job on ORVI named \"orvi label\" of 2 pages",
-  jobs.length === 1 && jobs[0].queue === "ORVI" && jobs[0].document === "orvi label" && jobs[0].pages.length === 2, show(jobs));
+check("one job on ORVI named \"orvi label\" of 2 pages, then one for each carrier page printed",
+  jobs.length === 3 && jobs[0].queue === "ORVI" && jobs[0].document === "orvi label" && jobs[0].pages.length === 2 &&
+  jobs.slice(1).every((j) => j.queue === "Q52 Label Printer" && j.pages.length === 1), show(jobs));
 if (drawn && jobs[0]) {
   // The upright preview, turned a quarter counterclockwise (270 degrees
   // clockwise) for the printer: 481 × 301 of its dots fit the page.
@@ -160,6 +199,15 @@ if (drawn && jobs[0]) {
     const out = comparePage(drawn, pagePng, { widthDots: 481, heightDots: 301 }, join(work, "drawn.png"), { turn: 270 });
     check(`printed page ${p + 1} holds the drawn label turned for the printer, one pixel per dot`, out === "match", out);
   }
+}
+if (carrierPreview && jobs[1]) {
+  const out = comparePage(carrierPreview, jobs[1].pages[0], Q52_LABEL.printable, join(work, "carrier-drawn.png"),
+    { turn: Q52_LABEL.rotation });
+  check("the carrier page printed is the preview the demo showed, dot for dot, turned for the printer", out === "match", out);
+}
+if (jobs[2]) {
+  const read = readCodes(jobs[2].pages[0], [1213, 812], fixtures.threePages.codes[2]);
+  check("the next carrier job is page 3, its barcodes scanning", read.missing.length === 0, show(read));
 }
 if (report.failed === 0) rmSync(work, { recursive: true, force: true });
 else console.log(`screenshots, the printed pages and the service log stay in ${work}\n` + service.log().slice(-1500));

@@ -33,7 +33,7 @@ export const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 // JSON with long strings (data URLs) cut short.
 export const show = (v) => JSON.stringify(v, (k, x) => (typeof x === "string" && x.length > 200 ? x.slice(0, 60) + "…" : x));
 
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png" };
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".png": "image/png" };
 
 // Serves on a free loopback port the files `fileFor(path)` names ("" for
 // none: 404). Resolves to the server.

@@ -17,28 +17,33 @@ const pageFile = (work) => (path) => (path === "/" ? join(here, "sdk_page.html")
   : path === "/quickstart/" ? join(quickStartDir(work), "index.html")
     : under("/quickstart/", quickStartDir(work), path) || under("/sdk/", sdkDir, path));
 
-function quickStartSection(guide) {
-  return (guide.split("\n## Quick start\n")[1] || "").split("\n## ")[0];
+// A section of the guide, from its "## " heading to the next.
+export function guideSection(guide, heading) {
+  return (guide.split(`\n## ${heading}\n`)[1] || "").split("\n## ")[0];
 }
+const quickStartSection = (guide) => guideSection(guide, "Quick start");
 
 // The first ```html block after the guide's "## Quick start".
 export function quickStartPage(guide) {
-  const match = /```html\n([\s\S]*?)```/.exec(quickStartSection(guide));
+  return firstHtmlBlock(quickStartSection(guide));
+}
+export function firstHtmlBlock(section) {
+  const match = /```html\n([\s\S]*?)```/.exec(section);
   return match ? match[1] : "";
 }
 
-// Runs the quick start's "npm install path/to/FILE.tgz" in `dir`, with the
-// library packed as it ships standing at path/to; throws when the guide's
-// file is not the one npm packs.
-function installAsTheGuideSays(guide, dir) {
-  const line = /^npm install (\S+)$/m.exec(quickStartSection(guide));
-  if (!line || !line[1].startsWith("path/to/")) throw new Error("the quick start has no 'npm install path/to/...' line");
+// Runs the section's first "npm install path/to/FILE.tgz" in `dir`, with
+// the library packed as it ships standing at path/to; throws when the
+// guide's file is not the one npm packs.
+export function installAsTheGuideSays(section, dir) {
+  const line = /^npm install (\S+)$/m.exec(section);
+  if (!line || !line[1].startsWith("path/to/")) throw new Error("the guide has no 'npm install path/to/...' line");
   const packs = join(dir, "..", "packs");
   mkdirSync(packs, { recursive: true });
   const packed = execFileSync("npm", ["pack", "--pack-destination", packs, "--silent"], { cwd: sdkDir, encoding: "utf8" })
     .trim().split("\n").at(-1);
   const named = line[1].slice("path/to/".length);
-  if (named !== packed) throw new Error(`the quick start installs ${named}, but the library packs as ${packed}`);
+  if (named !== packed) throw new Error(`the guide installs ${named}, but the library packs as ${packed}`);
   execFileSync("npm", ["install", "--offline", "--no-audit", "--no-fund", "--silent", join(packs, packed)], { cwd: dir });
 }
 
@@ -47,7 +52,7 @@ export const names = (result) => (result.value || []).map((p) => p.name);
 export async function startSdkSession(work) {
   mkdirSync(quickStartDir(work), { recursive: true });
   const guide = readFileSync(join(ROOT, "docs", "API.md"), "utf8");
-  installAsTheGuideSays(guide, quickStartDir(work));
+  installAsTheGuideSays(quickStartSection(guide), quickStartDir(work));
   writeFileSync(join(quickStartDir(work), "index.html"), quickStartPage(guide));
   const files = pageFile(work);
   const [loopbackServer, publicServer] = await Promise.all([serveFiles(files), serveFiles(files)]);

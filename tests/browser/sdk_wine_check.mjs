@@ -8,9 +8,10 @@
 // its size); copies must make one PDF of that many pages; the queue's
 // status must follow its work-offline setting.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { cupsPdfs, pageCount, rasterise } from "./cups_pdf.mjs";
 import { comparePage, createReport, same, show } from "./harness.mjs";
 import { names, startSdkSession } from "./sdk_session.mjs";
 
@@ -22,31 +23,7 @@ const report = createReport();
 const { check } = report;
 const TINY_PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACbtkNdAAAAEElEQVR42mNgYPjPxMDAAAAFCwEC8vJlTAAAAABJRU5ErkJggg==";
 
-const pdfs = () => new Set(readdirSync(PDF_DIR).filter((f) => f.endsWith(".pdf")));
-// The PDF cups-pdf writes after `before`, once it has stopped growing.
-async function newPdf(before, limitMs = 60000) {
-  for (let t = 0; t < limitMs; t += 500) {
-    const fresh = [...pdfs()].filter((f) => !before.has(f));
-    if (fresh.length > 0) {
-      const file = join(PDF_DIR, fresh[0]);
-      let size = -1;
-      while (statSync(file).size !== size || size === 0) {
-        size = statSync(file).size;
-        await new Promise((r) => setTimeout(r, 700));
-      }
-      return { file, count: fresh.length };
-    }
-    await new Promise((r) => setTimeout(r, 500));
-  }
-  return null;
-}
-function pageCount(pdf) {
-  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [pdf], { encoding: "utf8" }))?.[1]);
-}
-function rasterise(pdf, page, prefix) {
-  execFileSync("pdftoppm", ["-r", "300", "-gray", "-png", "-f", String(page), "-l", String(page), "-singlefile", pdf, prefix]);
-  return prefix + ".png";
-}
+const { pdfs, newPdf } = cupsPdfs(PDF_DIR);
 
 let session;
 const guard = setTimeout(() => { console.log("FAIL - the Wine browser check took over 4 minutes"); process.exit(1); }, 240000);

@@ -4,6 +4,7 @@ import { InvalidRequest, Timeout } from "./errors.js";
 import { readAnswer, unexpectedAnswer } from "./answers.js";
 import { loopbackPermission } from "./browser_gate.js";
 import { capabilitiesFrom } from "./capabilities.js";
+import { documentCalls } from "./document_calls.js";
 import { drawLabel } from "./label.js";
 import { displayName, nameParam, printersFromAnswer } from "./names.js";
 import { createPrintQueue } from "./print_queue.js";
@@ -141,6 +142,8 @@ export function createClient({ baseUrl = DEFAULT_BASE_URL, timeoutMs = DEFAULT_T
     return ["onlySupported"];
   }
 
+  const documents = documentCalls({ labelPrinter, printerQuery, copiesQuery, sendPrint, prints });
+
   return {
     baseUrl: base,
 
@@ -223,5 +226,9 @@ export function createClient({ baseUrl = DEFAULT_BASE_URL, timeoutMs = DEFAULT_T
         return { ...label, resolution, capabilities };
       });
     },
+
+    printDocument: documents.printDocument,
+
+    renderDocument: documents.renderDocument,
   };
 }

@@ -161,6 +161,14 @@ function checkRotation(rotate) {
   }
 }
 
+// Dots per inch of the upright canvas, left to right and top to bottom:
+// the picture's width runs along the feed at xDpi, its height at yDpi.
+export function canvasDpi(resolution, rotation) {
+  const along = printerDpi(resolution.xDpi, resolution.printQuality);
+  const across = printerDpi(resolution.yDpi, resolution.printQuality);
+  return sideways(rotation) ? { horizontal: along, vertical: across } : { horizontal: across, vertical: along };
+}
+
 // `resolution`: xDpi, yDpi, printQuality (and page, the driver's default
 // page in dots, which stands for the stock without capabilities);
 // `capabilities`: what the printer takes (getCapabilities), when known.

@@ -6,8 +6,8 @@ import {
   PrintServiceError, ServiceUnreachable, Timeout, toMonochrome,
 } from "orvi-print-client";
 import type {
-  Capabilities, Client, DrawArea, DrawnLabel, LabelContext, LabelGeometry, Printer, PrinterStatus, PrintLabelResult,
-  ProbeState, Resolution,
+  Capabilities, Client, DocumentProgress, DocumentWarning, DrawArea, DrawnLabel, LabelContext, LabelGeometry, Printer,
+  PrinterStatus, PrintDocumentResult, PrintLabelResult, ProbeState, RenderDocumentResult, Resolution,
 } from "orvi-print-client";
 
 const client: Client = createClient({ baseUrl: "http://127.0.0.1:6780", timeoutMs: 10000 });
@@ -76,11 +76,45 @@ async function printShippingLabel(): Promise<void> {
   // @ts-expect-error: a label size is in millimetres
   await client.printLabel(printer, { width: 50, height: 30 }, () => {});
 
+  await printCarrierLabels(printer);
+
   const status: PrinterStatus = await client.getPrinterStatus(printer);
   const words: string[] = status.states;
   if (!status.online || status.paused || words.includes("paper-out")) return;
   const empty: PrinterStatus = await client.waitForQueueEmpty(printer, { timeoutMs: 30000, intervalMs: 250 });
   console.log(empty.jobs === 0, client.baseUrl);
+}
+
+// A carrier's files: a PDF from a file input, a picture by URL, pages shown first.
+async function printCarrierLabels(printer: Printer): Promise<void> {
+  const input = document.querySelector("input[type=file]") as HTMLInputElement;
+  const file = input.files?.[0];
+  if (!file) return;
+  const shown: number[] = [];
+  const result: PrintDocumentResult = await client.printDocument(printer, file, {
+    pages: [1, 3], label: "auto", rotate: "auto", contentRotate: 90, crop: "auto", fit: "contain", monochrome: "threshold",
+    threshold: 140, copies: 2, onProgress: (p: DocumentProgress) => shown.push(p.done / p.total),
+    pdfjs: () => import("pdfjs-dist" as string),
+  });
+  const warnings: DocumentWarning[] = result.pages.flatMap((p) => p.warnings);
+  console.log(warnings.filter((w) => w.code === "raster-scaled").length, result.pages[0]?.placement.scale, shown);
+  await client.printDocument("ORVI", await file.arrayBuffer(), { label: { widthMm: 101.6, heightMm: 152.4 },
+    crop: { xMm: 10, yMm: 10, widthMm: 150, heightMm: 100 }, fit: "none", monochrome: "dither" });
+  await client.printDocument(printer, new URL("https://carrier.example/label.gif"));
+  const preview: RenderDocumentResult = await client.renderDocument(printer, "/labels/label.pdf", { crop: "none" });
+  for (const page of preview.pages) {
+    document.body.append(page.canvas as HTMLCanvasElement);
+    await client.print(printer, page);
+  }
+  // @ts-expect-error: crop "auto", "none" or a box
+  await client.printDocument(printer, file, { crop: "label" });
+  // @ts-expect-error: a document, not a number
+  await client.renderDocument(printer, 42);
+  try {
+    await client.printDocument(printer, file);
+  } catch (err) {
+    if (err instanceof InvalidRequest) console.log(err.printed?.length ?? 0);
+  }
 }
 
 printShippingLabel().catch((err) => console.log(explain(err)));
