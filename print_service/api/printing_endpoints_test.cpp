@@ -465,6 +465,32 @@ TEST_F(PrintingEndpointsTest, PrintsBeyondTheWaitingSlotsAreRefusedAtOnce) {
   EXPECT_EQ(standin::Jobs().size(), 1u);
 }
 
+// A print gives its slot back before its answer is written: a client that
+// prints again as soon as it has the answer is never refused, even while
+// the first request's worker still logs it.
+TEST_F(PrintingEndpointsTest, APrintAnsweredLeavesItsSlotToTheNextOne) {
+  server_.set_long_request_limit(1);
+  server_.set_logger([](const httplib::Request&, const httplib::Response&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
+  const std::string body = "h," + Base64(SolidPng(44));
+  testing::internal::CaptureStdout();
+  // Kept alive, so each answer is read by its length, not at the close.
+  httplib::Client first("127.0.0.1", port_), second("127.0.0.1", port_);
+  first.set_keep_alive(true);
+  second.set_keep_alive(true);
+  const auto firstAnswer = first.Post("/ovapi/PrintImage?printName=ORVI", body, "text/plain");
+  const auto secondAnswer = second.Post("/ovapi/PrintImage?printName=ORVI", body, "text/plain");
+  first.stop();
+  second.stop();
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(firstAnswer && secondAnswer);
+  EXPECT_EQ(firstAnswer->body, kPrinted);
+  EXPECT_EQ(secondAnswer->body, kPrinted);
+  EXPECT_EQ(standin::Jobs().size(), 2u);
+}
+
 // 999 copies of a page-sized label hold the printer for one page where the
 // driver makes copies, and are refused at once where it does not; a second
 // client's label meanwhile prints and is answered promptly.
