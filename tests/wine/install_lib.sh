@@ -88,7 +88,7 @@ msiexec_as() {  # msiexec_as NAME ARGUMENTS
   wine cmd /c "C:\\orvi-test\\$name.bat" >/dev/null 2>&1
   local rc=$?
   # An interactive install may hand its last steps to a process of its own.
-  for _ in $(seq 60); do pgrep -f 'msiexec.exe' >/dev/null || break; sleep 0.5; done
+  for _ in $(seq 60); do [ "$(prefix_process_count 'msiexec\.exe')" -eq 0 ] && break; sleep 0.5; done
   return $rc
 }
 
@@ -110,9 +110,9 @@ installed_versions() {
 
 # The tray program as Wine runs it: a process named by its Windows path.
 tray_pattern='^[A-Z]:\\.*ORVIPrintService\.exe$'
-tray_running() { pgrep -f "$tray_pattern" >/dev/null; }
+tray_running() { [ "$(prefix_process_count "$tray_pattern")" -gt 0 ]; }
 tray_gone() { ! tray_running; }
-tray_path() { pgrep -af "$tray_pattern" | head -1 | cut -d' ' -f2-; }
+tray_path() { prefix_processes "$tray_pattern" | head -1 | cut -d' ' -f2-; }
 
 # Under Wine the print service's exclusive bind fails while connections
 # that an earlier server on the port closed itself linger in TIME_WAIT (up

@@ -53,6 +53,19 @@ wineboot() { "$WINE_LOADER_PATH" wineboot "$@"; }
 
 wine_stop_all() { wineserver -k >/dev/null 2>&1 || true; }
 
+# The processes of this prefix whose command line matches the extended
+# regular expression $1, one "PID COMMAND LINE" a line. Other prefixes on
+# the machine (other checks, other worktrees) run the same programs: a
+# Wine process carries its prefix in its environment.
+prefix_processes() {
+  local pid
+  for pid in $(pgrep -f -- "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//')"
+  done
+}
+prefix_process_count() { prefix_processes "$1" | grep -c .; }
+
 check() {  # check "what" command...
   local what=$1; shift
   checks=$((checks + 1))

@@ -75,7 +75,7 @@ check "no connection on [::1]:6780" bash -c '! (exec 3<>/dev/tcp/::1/6780) 2>/de
 # A second copy in the same session leaves at once with 0; the first serves on.
 timeout 30 "$WINE_LOADER_PATH" "$exe" >/dev/null 2>&1
 check_eq "a second copy exits with 0" 0 "$?"
-check_eq "one copy runs" 1 "$(pgrep -fc 'ORVIPrintService.exe')"
+check_eq "one copy runs in this prefix" 1 "$(prefix_process_count 'ORVIPrintService\.exe')"
 check_eq "the first copy still serves" $'HTTP/1.1 204 No Content\r\n'"$cors"$'Connection: close\r\nContent-Length: 0\r\n\r\n|' \
   "$(request OPTIONS /ovapi/PrintImage)"
 wine_stop_all
