@@ -57,6 +57,16 @@ check_eq "both programs are installed there" "PrintService DetectService INSTALL
 # in the view the 32-bit programs do not read.
 check_eq "no component is 64-bit" "" \
   "$(table Component | while IFS=$'\t' read -r name _ _ attributes _; do ((attributes & 256)) && echo "$name"; done)"
+# Components of the same GUID in two packages are counted as one by Windows
+# Installer; the 64-bit package (built here from the same programs, since
+# wixl does not look into them) installs elsewhere, so it has its own.
+x64_msi=$(mktemp -d)/x64.msi
+bash "$ROOT/installer/build_msi.sh" --version "$VERSION" --arch x64 --bin "$ROOT/build/win32/installer/bin" --out "$x64_msi"
+check_eq "the 64-bit package shares no component GUID with the 32-bit one" "" \
+  "$(comm -12 <(table Component | cut -f2 | sort) <(msiinfo export "$x64_msi" Component | tr -d '\r' | tail -n +4 | cut -f2 | sort))"
+check_eq "both packages have the same components" "$(table Component | cut -f1 | sort)" \
+  "$(msiinfo export "$x64_msi" Component | tr -d '\r' | tail -n +4 | cut -f1 | sort)"
+rm -rf "$(dirname "$x64_msi")"
 check_eq "the data directory is created" "DATADIR CommonAppDataFolder ORVI / DataDirectory" \
   "$(row Directory DATADIR | tr '\t' ' ') / $(field_of CreateFolder DATADIR 2)"
 check_eq "the service: own process, automatic, normal errors, LocalSystem" \
