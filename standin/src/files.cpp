@@ -114,15 +114,6 @@ bool IsDevicePath(const std::string& path) {
          path[3] == '\\';
 }
 
-// Characters Windows refuses in a file or directory name (after "X:").
-bool HasInvalidNameCharacters(const std::string& path) {
-  for (size_t i = 2; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c < 32 || std::strchr("<>:\"|?*", c) != nullptr) return true;
-  }
-  return false;
-}
-
 // Where a path of the drive lives here, or the error Windows gives for it.
 std::optional<fs::path> Locate(const char* name, DWORD* error) {
   std::string path = name ? name : "";
@@ -131,7 +122,7 @@ std::optional<fs::path> Locate(const char* name, DWORD* error) {
     *error = ERROR_PATH_NOT_FOUND;
     return std::nullopt;
   }
-  if (HasInvalidNameCharacters(path)) {
+  if (standin::files_internal::HasInvalidNameCharacters(path)) {
     *error = ERROR_INVALID_NAME;
     return std::nullopt;
   }
@@ -256,27 +247,86 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   return OpenOnDrive(*located, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
 }
 
-// A file that a handle holds without FILE_SHARE_DELETE cannot be deleted.
-BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
-  STANDIN_ENTER("DeleteFileW", FALSE);
-  if (lpFileName == nullptr) {
+namespace {
+
+// The existing file at a Windows path; else nothing, with the last error set.
+std::optional<fs::path> ExistingFile(LPCSTR path) {
+  if (path == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return std::nullopt;
   }
   DWORD error = 0;
-  auto located = Locate(standin::WideToAnsi(lpFileName).c_str(), &error);
+  auto located = Locate(path, &error);
   std::error_code ec;
   if (!located || !fs::is_regular_file(*located, ec)) {
     SetLastError(located ? ERROR_FILE_NOT_FOUND : error);
+    return std::nullopt;
+  }
+  return located;
+}
+
+// A file that a handle holds without FILE_SHARE_DELETE cannot be deleted
+// or moved.
+bool DeletableLocked(Files& f, const fs::path& path) {
+  if (SharingAllows(f, path, kDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) return true;
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return false;
+}
+
+BOOL DeleteExisting(LPCSTR path) {
+  auto located = ExistingFile(path);
+  if (!located) return FALSE;
+  Files& f = files();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  if (!DeletableLocked(f, *located)) return FALSE;
+  std::error_code ec;
+  if (!fs::remove(*located, ec)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+  STANDIN_ENTER("DeleteFileW", FALSE);
+  return DeleteExisting(lpFileName ? standin::WideToAnsi(lpFileName).c_str() : nullptr);
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+  STANDIN_ENTER("DeleteFileA", FALSE);
+  return DeleteExisting(lpFileName);
+}
+
+// Files only, on the mapped drive. An existing target is replaced only with
+// MOVEFILE_REPLACE_EXISTING, and not while a handle holds it.
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  STANDIN_ENTER("MoveFileExA", FALSE);
+  auto from = ExistingFile(lpExistingFileName);
+  if (!from) return FALSE;
+  DWORD error = 0;
+  auto to = lpNewFileName ? Locate(lpNewFileName, &error) : std::nullopt;
+  if (!to) {
+    SetLastError(lpNewFileName ? error : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   Files& f = files();
   std::lock_guard<std::mutex> lock(f.mutex);
-  if (!SharingAllows(f, *located, kDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return FALSE;
+  if (!DeletableLocked(f, *from)) return FALSE;
+  std::error_code ec;
+  if (fs::exists(*to, ec)) {
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (fs::is_directory(*to, ec) || IsOpen(f, *to)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
   }
-  if (!fs::remove(*located, ec)) {
+  fs::rename(*from, *to, ec);
+  if (ec) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -415,6 +465,18 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
 }
 
 namespace standin {
+
+bool files_internal::HasInvalidNameCharacters(const std::string& ansiPath) {
+  for (size_t i = 2; i < ansiPath.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(ansiPath[i]);
+    if (standin::IsAnsiLeadByte(c)) {
+      ++i;
+    } else if (c < 32 || std::strchr("<>:\"|?*", c) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool files_internal::SharingAllows(const std::filesystem::path& path, DWORD access, DWORD share) {
   Files& f = files();
