@@ -13,12 +13,12 @@ static_assert(kMaxPrinterNameBytes == kPathBufferSize - 1 - (sizeof(kDefaultData
                                           (sizeof(kLongestSuffix) - 1) - (sizeof(".ini") - 1),
               "the printer name limit follows from the settings file path");
 
-// Printer names hold no "\" or ","; queue names also name settings files.
+// Printer names hold no "\", "," or "!"; queue names also name settings files.
 bool HasForbiddenCharacter(const std::string& name) {
   for (unsigned char c : name) {
-    if (c < 0x20 || std::string("\\/:*?\"<>|,").find(static_cast<char>(c)) != std::string::npos) return true;
+    if (c < 0x20) return true;
   }
-  return false;
+  return HoldsAnyOf(name.c_str(), "\\/:*?\"<>|,!");
 }
 
 std::string LengthProblem(const char* property, const AnsiText& value, size_t maxBytes, const char* role) {
@@ -57,7 +57,7 @@ std::string InstallValuesProblem(const InstallValues& values) {
                                       "the base name of the label printers' queues");
   if (problem.empty() && HasForbiddenCharacter(values.printerName.bytes)) {
     problem =
-        "PRINTERNAME may not hold \\ / : * ? \" < > | , or control characters: it names printer queues "
+        "PRINTERNAME may not hold \\ / : * ? \" < > | , ! or control characters: it names printer queues "
         "and their settings files.";
   }
   if (problem.empty()) {
