@@ -11,6 +11,7 @@
 #include "detect_service/queues/queue_ops.h"
 #include "detect_service/queues/queue_rename.h"
 #include "detect_service/queues/queue_scan.h"
+#include "detect_service/queues/queue_settings_files.h"
 #include "detect_service/queues/service_settings.h"
 #include "settings_store/settings_store.h"
 #include "settings_store/trace.h"
@@ -49,7 +50,7 @@ std::optional<NamedQueue> NameQueue(const QueueEntry& entry, int k, int queueCou
   const QueueNaming naming = NameForQueue(szPrinterName, queueCount, k, data[11]);
   TraceNaming(queueCount, data[11]);
   if (naming.setResolution) SetResolution(current.c_str(), 306, printer);
-  NamedQueue named{current, naming.name, {}, false};
+  NamedQueue named{current, current, naming.name, {}, false};
   std::copy(std::begin(data), std::end(data), named.block.begin());
   DWORD error = 0;
   if (naming.name != current) {
@@ -99,7 +100,8 @@ void GetPrinterNum(RunProgress progress) {
   SortByPosition(inventory.queues);
   for (int i = j - 1; i >= 1; --i) {
     if (i < printers.enablePrinterNum) continue;
-    DeletePrinterQueue(inventory.queues[i].info->pPrinterName);
+    if (DeletePrinterQueue(inventory.queues[i].info->pPrinterName))
+      RemoveQueueSettings(inventory.queues[i].info->pPrinterName);
     --j;
     Advance(progress);
   }
@@ -111,6 +113,7 @@ void GetPrinterNum(RunProgress progress) {
     Advance(progress);
   }
   CompleteRefusedRenames(named);
+  MoveRenamedQueuesSettings(named);
   SaveSettings(named);
 
   if (!inventory.Scan(szDriverName)) return;
