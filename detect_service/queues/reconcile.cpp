@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "detect_service/queues/installed_driver.h"
 #include "detect_service/queues/online_state.h"
 #include "detect_service/queues/queue_naming.h"
 #include "detect_service/queues/queue_ops.h"
@@ -81,6 +82,9 @@ void SaveSettings(const std::vector<NamedQueue>& named) {
 void GetPrinterNum(RunProgress progress) {
   ReadServiceSettings();
   if (!InstallationUsable()) return;
+  const std::string missingDriver = MissingDriverProblem("DriverName", szDriverName);
+  if (!missingDriver.empty())
+    WriteTrace("*** %s: no queue can be added until it is installed\r\n", missingDriver.c_str());
   AttachedPrinters printers;
   ListAttachedPrinters(printers, progress);
 

@@ -338,6 +338,35 @@ TEST_F(ReconcileEdgeTest, QueuesHoldingEachOthersNamesAreRenamedInOneRun) {
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
 }
 
+TEST_F(ReconcileEdgeTest, EveryRunSaysWhenDriverNameNamesNoInstalledDriver) {
+  struct Case {
+    const char* driverName;
+    const char* said;  // null: nothing is said
+  };
+  const Case cases[] = {
+      {"ORVI Label Driver", nullptr},
+      {"ORVI Lable Driver", "*** DriverName \"ORVI Lable Driver\" names no printer driver installed on this PC: "
+                            "no queue can be added until it is installed\r\n"},
+      {"orvi label driver", "(the installed \"ORVI Label Driver\" differs in letter case"},
+  };
+  static std::vector<std::string>* texts = nullptr;
+  for (const Case& c : cases) {
+    standin::Reset();
+    Install(Row{"", {{0, 0}}, {}, {}, {}});
+    standin::SetRegistryString("HKLM\\SOFTWARE\\USB Printer Service ORVI", "DriverName", c.driverName);
+    std::vector<std::string> seen;
+    texts = &seen;
+    orvi::SetTraceSink([](const std::string& t) { texts->push_back(t); });
+    for (int run = 0; run < 2; ++run) GetPrinterNum();
+    orvi::SetTraceSink(nullptr);
+    size_t said = 0;
+    for (const std::string& t : seen) said += t.find(c.said ? c.said : "names no printer driver") != std::string::npos;
+    EXPECT_EQ(said, c.said ? 2u : 0u) << c.driverName;
+    EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
+  }
+  EXPECT_EQ(standin::CallCount("EnumPrinterDriversA"), 4) << "a size query and a listing per run";
+}
+
 TEST_F(ReconcileEdgeTest, WithoutTheInstallationKeyNoQueueIsTouched) {
   Row row{"", {{0, 0}}, {{L"Mine", 1}}, {}, {}};
   Install(row);

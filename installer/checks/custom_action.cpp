@@ -1,6 +1,7 @@
 // The package's own custom action (a DLL in its Binary table): before
 // anything is installed, refuses installation values that the detection
-// service would turn into broken queues. It talks to Windows Installer, an
+// service would turn into broken queues, and warns of a driver name that
+// names no installed driver. It talks to Windows Installer, an
 // API the programs never use, so it includes the SDK headers itself.
 #include <windows.h>
 // The installer's headers need windows.h first.
@@ -9,6 +10,7 @@
 
 #include <string>
 
+#include "detect_service/queues/installed_driver.h"
 #include "installer/checks/install_values.h"
 
 namespace {
@@ -47,13 +49,13 @@ std::wstring FromAnsi(const std::string& text) {
   return wide;
 }
 
-// An error message box in an interactive install, a line in the log of a
-// silent one. The text goes in as a field, so brackets in it stay text.
-void ReportError(MSIHANDLE install, const std::string& message) {
+// A message box in an interactive install, a line in the log of a silent
+// one. The text goes in as a field, so brackets in it stay text.
+void Report(MSIHANDLE install, INSTALLMESSAGE kind, UINT icon, const std::string& message) {
   PMSIHANDLE record = MsiCreateRecord(1);
   MsiRecordSetStringW(record, 0, L"[1]");
   MsiRecordSetStringW(record, 1, FromAnsi(message).c_str());
-  MsiProcessMessage(install, INSTALLMESSAGE(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR), record);
+  MsiProcessMessage(install, INSTALLMESSAGE(kind | MB_OK | icon), record);
 }
 
 }  // namespace
@@ -63,7 +65,16 @@ extern "C" __declspec(dllexport) UINT __stdcall CheckInstallValues(MSIHANDLE ins
                                    ToAnsi(Property(install, L"PRINTERPORT")),
                                    ToAnsi(Property(install, L"ALLOWEDORIGINS"))};
   const std::string problem = orvi::InstallValuesProblem(values);
-  if (problem.empty()) return ERROR_SUCCESS;
-  ReportError(install, problem);
-  return ERROR_INSTALL_FAILURE;
+  if (!problem.empty()) {
+    Report(install, INSTALLMESSAGE_ERROR, MB_ICONERROR, problem);
+    return ERROR_INSTALL_FAILURE;
+  }
+  // The driver may be installed after the package: said, not refused.
+  const std::string missingDriver = MissingDriverProblem("DRIVERNAME", values.driverName.bytes.c_str());
+  if (!missingDriver.empty())
+    Report(install, INSTALLMESSAGE_WARNING, MB_ICONWARNING,
+           "Warning: " + missingDriver +
+               ". The installation goes on; until that driver is installed, the detection service adds no "
+               "queue for the label printers and says so in its log.");
+  return ERROR_SUCCESS;
 }
