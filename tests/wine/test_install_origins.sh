@@ -3,8 +3,9 @@
 # in a fresh prefix. With ALLOWEDORIGINS: a listed origin gets its answers
 # and prints, an unlisted one gets 403 and nothing is printed, a request
 # without an Origin header is served; an uninstall with REMOVEDATA=1 takes
-# the settings files too. Without it, installed interactively: the tray
-# program starts at the end of the install and serves any origin.
+# the settings files too; a machine policy from Group Policy beats the
+# installer's value. Without it, installed interactively: the tray program
+# starts at the end of the install and serves any origin.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/install_lib.sh"
 
@@ -70,6 +71,20 @@ check "a request without Origin is served" grep -qP "\"name\":\t\"$QUEUE\"" <<<"
 answer=$(call http://localhost:8080 POST "PrintImage?printName=$QUEUE" "$label")
 check "a listed origin's PrintImage is answered" grep -q '"resultInfo":	"hahah"' <<<"$answer"
 check "and printed" new_pdf_within 60 "$before"
+
+# A Group Policy for the machine, written where Group Policy writes it
+# (the native view), beats the installer's value once the program starts again.
+wine reg add 'HKLM\Software\Policies\ORVI' /v 'Allowed Origins' /t REG_SZ /d 'https://policy.example' /f /reg:64 >/dev/null
+wine taskkill /F /IM ORVIPrintService.exe >/dev/null 2>&1
+for _ in $(seq 20); do tray_gone && break; sleep 0.5; done
+wait_port_free || echo "note: port 6780 still has connections in TIME_WAIT"
+logon
+check "the tray program serves again" wait_for_port 6780 60
+check_eq "the policy's origin is served" $'HTTP/1.1 204 No Content\nAccess-Control-Allow-Origin: *' \
+  "$(call https://policy.example OPTIONS PrintImage)"
+check_eq "an origin only the installer's value lists is refused" "$refused" "$(call https://shop.example.com POST GetPrinters '{}')"
+check_eq "the installer's value is still there, for when the policy goes" "https://shop.example.com http://localhost:8080" \
+  "$(reg_value "$ORVI_KEY" 'Allowed Origins' "$REG_VIEW")"
 
 check "the detection service wrote the queue's settings files" test -f "$DATA_DIR/$QUEUE.ini" -a -f "$DATA_DIR/$QUEUE.bin"
 msiexec_as uninstall "/x $package /qn REMOVEDATA=1"

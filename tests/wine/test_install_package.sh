@@ -15,9 +15,11 @@ zip=$dist/ORVI-$VERSION-win32.zip
 # --- dist/
 check "SHA256SUMS covers the package, the zip and SIGNATURES" \
   bash -c 'cd "$1" && sha256sum --quiet -c SHA256SUMS && [ "$(wc -l <SHA256SUMS)" -eq 3 ]' _ "$dist"
-check_eq "the zip holds the two programs and the install guide" \
-  "INSTALL.md ORVIDetectService.exe ORVIPrintService.exe" \
+check_eq "the zip holds the two programs, the install guide and the policy template" \
+  "INSTALL.md ORVIDetectService.exe ORVIPrintService.exe PolicyDefinitions/ORVI.admx PolicyDefinitions/en-US/ORVI.adml PolicyDefinitions/zh-CN/ORVI.adml" \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')"
+check "the template in the zip is the repository's" \
+  bash -c 'unzip -p "$1" PolicyDefinitions/ORVI.admx | cmp -s - "$2"' _ "$zip" "$ROOT/installer/policy/ORVI.admx"
 check "the install guide is the README's section with the msiexec lines" \
   bash -c 'unzip -p "$1" INSTALL.md | head -1 | grep -qx "## Install on Windows" && unzip -p "$1" INSTALL.md | grep -q "msiexec /x"' _ "$zip"
 check "SIGNATURES says the files are unsigned" grep -q '^Unsigned' "$dist/SIGNATURES"
