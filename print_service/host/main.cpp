@@ -3,12 +3,14 @@
 
 #include "platform/win32.h"
 #include "print_service/api/http_server.h"
+#include "print_service/host/restart_registration.h"
 #include "print_service/host/single_instance.h"
 #include "print_service/host/tray.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   const orvi::SingleInstance instanceOfSession;
   if (!instanceOfSession.first()) return 0;  // the first copy serves
+  orvi::RegisterForRestartAfterUpdate();
   orvi::CreateTrayWindow(instance);
   orvi::AddTrayIcon();
   // Never joined: the server lives until the process ends.

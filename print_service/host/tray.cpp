@@ -93,6 +93,13 @@ LRESULT CALLBACK TrayWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_COMMAND:
       if (LOWORD(wParam) == IDM_EXIT) DestroyWindow(hwnd);
       break;
+    // The session ends, or the Restart Manager closes the program for an
+    // installer (lParam ENDSESSION_CLOSEAPP): quit as through the menu, so
+    // the icon goes with the program. WM_QUERYENDSESSION keeps the default
+    // answer, TRUE: nothing here needs saving first.
+    case WM_ENDSESSION:
+      if (wParam) DestroyWindow(hwnd);
+      break;
     case kTrayCallbackMessage:
       if (lParam == WM_LBUTTONDOWN) ShowTrayMenu(hwnd);
       break;

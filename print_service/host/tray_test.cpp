@@ -118,6 +118,10 @@ TEST_F(TrayTest, MessageTable) {
       {"mouse move over the icon", WM_USER, 1000, WM_MOUSEMOVE, false, false},
       {"left press through another message", WM_USER + 1, 1000, WM_LBUTTONDOWN, false, false},
       {"close", WM_CLOSE, 0, 0, true, false},
+      {"the Restart Manager closes the program for an installer", WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, true,
+       false},
+      {"the user logs off", WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF), true, false},
+      {"the end of the session was called off", WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP, false, false},
       {"nothing", WM_NULL, 0, 0, false, false},
   };
   for (const MessageCase& c : cases) {
@@ -164,6 +168,13 @@ TEST_F(TrayTest, MessageTable) {
     if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   }
+}
+
+// The Restart Manager asks first and closes no program that says no.
+TEST_F(TrayTest, AskedWhetherItMayCloseItSaysYesAndStays) {
+  EXPECT_EQ(orvi::TrayWndProc(hwnd_, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
+  EXPECT_FALSE(Destroyed());
+  EXPECT_FALSE(QuitPosted());
 }
 
 TEST_F(TrayTest, CreationMessagesKeepTheirDefaultResults) {

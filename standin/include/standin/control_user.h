@@ -3,6 +3,7 @@
 // did on screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,22 @@ std::vector<TrayIcon> TrayIcons();
 
 // The process's termination signals (SIGINT, SIGTERM) become WM_CLOSE to
 // every top-level window, as a session closing its windows; without a
-// window the signal ends the process as it would by default. Called by the
-// program entry on this machine. When STANDIN_SHELL_LOG names a file,
-// notification-area changes are appended to it, one line each.
+// window the signal ends the process as it would by default. SIGUSR1 is the
+// Restart Manager asking the program to close so that an installer can
+// replace its files: WM_QUERYENDSESSION, then WM_ENDSESSION with wParam
+// TRUE, both with lParam ENDSESSION_CLOSEAPP, to every top-level window (a
+// program that does not close then stays). Called by the program entry on
+// this machine. When STANDIN_SHELL_LOG names a file, notification-area
+// changes are appended to it, one line each.
 void CloseWindowsOnTerminationSignals();
+
+// What the program gave RegisterApplicationRestart; nothing when it did
+// not call it. When STANDIN_RESTART_LOG names a file, each registration is
+// also appended to it as "flags=<hex> commandLine=<text>".
+struct RestartRegistration {
+  std::wstring commandLine;  // "" for none
+  DWORD flags = 0;
+};
+std::optional<RestartRegistration> RegisteredRestart();
 
 }  // namespace standin
