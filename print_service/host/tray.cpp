@@ -1,7 +1,8 @@
 #include "print_service/host/tray.h"
 
-#include <cwchar>
+#include <string>
 
+#include "print_service/printing/log_line.h"
 #include "print_service/resources/resource_ids.h"
 
 namespace orvi {
@@ -28,11 +29,13 @@ NOTIFYICONDATAW IconRecord() {
   return data;
 }
 
-// Copies `text` into a fixed field, cut to fit with its terminator.
+// Loads a text of the program's string table into a fixed field, cut to
+// fit with its terminator. A text that does not load leaves it empty.
 template <size_t N>
-void CopyText(WCHAR (&field)[N], const wchar_t* text) {
-  std::wcsncpy(field, text, N - 1);
-  field[N - 1] = 0;
+void LoadText(WCHAR (&field)[N], UINT id) {
+  field[0] = 0;
+  if (LoadStringW(g_moduleInstance, id, field, static_cast<int>(N)) == 0)
+    LogLine("LoadString " + std::to_string(id) + " failed: " + std::to_string(GetLastError()));
 }
 
 void ShowTrayMenu(HWND hwnd) {
@@ -56,7 +59,7 @@ void AddTrayIcon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = LoadIconW(g_moduleInstance, MAKEINTRESOURCEW(IDI_TRAY_ICON));
-  CopyText(data.szTip, kTrayTip);
+  LoadText(data.szTip, IDS_TRAY_TIP);
   Shell_NotifyIconW(NIM_ADD, &data);
 }
 
@@ -73,11 +76,11 @@ void ShowServerState(ServerState state) {
   NOTIFYICONDATAW data = IconRecord();
   data.uFlags = NIF_TIP;
   const bool taken = state == ServerState::PortTaken;
-  CopyText(data.szTip, taken ? kTrayTipPortTaken : kTrayTipServing);
+  LoadText(data.szTip, taken ? IDS_TIP_PORT_TAKEN : IDS_TIP_SERVING);
   if (taken && !g_portTakenBalloonShown) {
     data.uFlags |= NIF_INFO;
-    CopyText(data.szInfoTitle, kTrayTip);
-    CopyText(data.szInfo, kBalloonPortTaken);
+    LoadText(data.szInfoTitle, IDS_TRAY_TIP);
+    LoadText(data.szInfo, IDS_BALLOON_PORT_TAKEN);
     data.dwInfoFlags = NIIF_WARNING;
     g_portTakenBalloonShown = true;
   }

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "standin/base.h"
+#include "standin/user.h"
 
 namespace standin {
 
 // Resources of the process image, from a resource script: "#define NAME
 // number" lines (for example an included header) and the .rc text, whose
-// ICON and MENU statements are read (UTF-8, numbers or defined names).
+// ICON, MENU, STRINGTABLE and LANGUAGE statements are read (UTF-8, numbers
+// or defined names).
 // Resources belong to the program, not the machine: Reset keeps them.
 bool RegisterResourceScript(const std::string& defines, const std::string& script);
 
@@ -22,8 +24,12 @@ struct MenuEntry {
   UINT id = 0;                     // command identifier; 0 for a pop-up
   std::vector<MenuEntry> popup;    // entries of a pop-up
 };
-// The menu resource `id` as registered; empty when there is none.
+// The menu resource `id` in the user's display language, as LoadMenuW
+// chooses it; empty when there is none.
 std::vector<MenuEntry> MenuResource(UINT id);
+// The user's display language, by which menus and strings are chosen.
+// Default (and after Reset): STANDIN_UI_LANGUAGE, else Chinese (PRC).
+void SetUserInterfaceLanguage(LANGID language);
 // The icon resource id behind an icon handle from LoadIconW; 0 if none.
 UINT IconResourceId(HICON icon);
 
