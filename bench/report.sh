@@ -67,12 +67,28 @@ results_table() {  # NAME: native or wine
       "bare cpp-httplib under Wine $(fig wine_bare_latency1)" \
       "$(ratio "$lat" "$(fig wine_bare_latency1)") (ours / bare)" "none (beside the native goal)" ""
   fi
+  local idle
+  idle=$(fig "${n}_idle_others")
+  if [ "$n" = native ]; then
+    row "Idle: wake-ups per minute of the threads other than the tray's message loop" "$idle" \
+      "before the accepting thread slept $BEFORE_IDLE_WAKEUPS" "" "0" "$(judge "$idle" "<=" 0)"
+  else
+    row "Idle: wake-ups per minute of the threads other than the tray's message loop" "$idle" "" "" "0" \
+      "$(judge "$idle" "<=" 0)"
+  fi
+  failed "${n}_idle_others" ||
+    row "↳ the message loop's thread; the threads that woke (thread: per minute)" "$(fig "${n}_idle_loop")" \
+      "$(fig "${n}_idle_threads")" "" "" ""
   ratio_row "GetPrinters, 8 connections (requests/s)" "$(fig "${n}_service_rps8")" "bare cpp-httplib" \
     "$(fig "${n}_bare_rps8")" "$op" 0.9
   [ "$n" = native ] && ratio_row "GetPrinters, 8 connections (requests/s), against the rate before TCP_NODELAY" \
     "$(fig native_service_rps8)" "recorded" "$BEFORE_RPS8" ">=" 20
   ratio_row "GetPrinters, 64 connections (requests/s)" "$(fig "${n}_service_rps64")" "bare cpp-httplib" \
     "$(fig "${n}_bare_rps64")" "$op" 0.9
+  ratio_row "GetPrinters, 8 connections (requests/s), with the log file" "$(fig "${n}_logfile_rps8")" \
+    "--no-log-file" "$(fig "${n}_nolog_rps8")" ">=" 0.95
+  ratio_row "PrintImage PNG, median ms, with the log file" "$(fig "${n}_logfile_print")" "--no-log-file" \
+    "$(fig "${n}_nolog_print")" "<=" 1.02
   local kind label bytes
   for kind in png jpg; do
     label=PNG bytes=$PNG_BYTES; [ $kind = jpg ] && label=JPEG bytes=$JPG_BYTES
@@ -90,10 +106,24 @@ results_table() {  # NAME: native or wine
   memory_row "20 MB of commas, peak memory rise KiB" "${n}_rise_commas20" "$work/body.commas20" -
   memory_row "60 MB of commas, peak memory rise KiB" "${n}_rise_commas60" "$work/body.commas60" -
   local rounds=$COPIES_ROUNDS; [ "$n" = wine ] && rounds=$WINE_COPIES_ROUNDS
-  row "$COPIES copies of the PNG label: one request with copies=$COPIES, answer ms summed over $rounds round(s)" \
+  row "$COPIES copies of the PNG label: one request with copies=$COPIES (one job), answer ms summed over $rounds round(s)" \
     "$(fig "${n}_copies_one")" "$COPIES single requests, answers summed $(fig "${n}_copies_singles")" \
     "$(ratio "$(fig "${n}_copies_one")" "$(fig "${n}_copies_singles")") (one / singles)" "none (measured)" ""
   failed "${n}_copies_one" || row "↳ reached the spooler" "" "$(fig "${n}_copies_pages")" "" "" ""
+}
+
+documents_table() {
+  local dpi
+  row "Measure" "Product" "Baseline" "Ratio" "Goal" "Met"
+  echo "|---|---|---|---|---|---|"
+  for dpi in 203 300; do
+    ratio_row "renderDocument of a 4 x 6 in PDF at $dpi dpi ($(fig "documents_canvas_$dpi") dots), median ms of $DOCUMENT_ROUNDS" \
+      "$(fig "documents_render_$dpi")" "PDF.js alone, same page and canvas size" "$(fig "documents_pdfjs_$dpi")" "<=" 1.3
+  done
+  row "a 40-page PDF printed through printDocument (render, send, spooler), ms per label" \
+    "$(fig documents_batch_print)" "renderDocument of the same 40 pages $(fig documents_batch_render)" \
+    "$(ratio "$(fig documents_batch_print)" "$(fig documents_batch_render)") (printed / rendered)" "none (measured)" ""
+  failed documents_batch_print || row "↳ reached the spooler" "" "$(fig documents_batch_jobs) jobs of one page, on the 203-dpi queue" "" "" ""
 }
 
 cpu=$(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)
@@ -118,7 +148,7 @@ with the reason, instead of a number.
 | system | $(. /etc/os-release; echo "$PRETTY_NAME"), kernel $(uname -r) |
 | compilers | native: $(c++ --version | head -1) with \`-O3\` (preset \`bench\`, Release); Windows: MinGW-w64, preset \`bench-$WIN_PRESET\` (the \`$WIN_PRESET\` build with the benchmark programs) |
 | Wine | $("$WINE_LOADER" --version 2>/dev/null || echo unknown), $([ "$WIN_PRESET" = win64 ] && echo "64-bit loader: this kernel cannot execute 32-bit programs, so the 64-bit build of the same sources ran" || echo "32-bit loader: the 32-bit programs ran") |
-| knobs | BENCH_SECONDS=$TURN BENCH_ROUNDS=$ROUNDS BENCH_PRINTS=$PRINTS BENCH_WINE_PRINTS=$WINE_PRINTS BENCH_REFUSALS=$REFUSALS |
+| knobs | BENCH_SECONDS=$TURN BENCH_ROUNDS=$ROUNDS BENCH_PRINTS=$PRINTS BENCH_WINE_PRINTS=$WINE_PRINTS BENCH_REFUSALS=$REFUSALS BENCH_DOCUMENT_ROUNDS=$DOCUMENT_ROUNDS |
 
 ## Native results
 
@@ -126,6 +156,18 @@ The native \`ORVIPrintService\` (stand-in spooler, $NATIVE_QUEUES queues).
 
 EOF
 results_table native
+cat <<EOF
+
+## Carrier labels in chromium
+
+The client library in Debian's headless chromium against the native service (\`-O3\`): a 4 × 6 inch
+carrier PDF rendered as the label the printer gets (\`renderDocument\`: the printer's resolution and
+capabilities asked of the service, the page drawn by PDF.js at the printer's dots, the threshold,
+the turn for the printer) against PDF.js alone opening the same bytes and drawing the page on a
+canvas of the same size; and a 40-page PDF printed through \`printDocument\`, one job per label.
+
+EOF
+documents_table
 cat <<EOF
 
 ## Under Wine

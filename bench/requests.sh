@@ -235,3 +235,77 @@ copies() {
   set_fig "${name}_copies_one" "$one"
   set_fig "${name}_copies_singles" "$singles"
 }
+
+# Voluntary context switches of each thread of process PID, "TID COUNT" a
+# line: each is one time the thread went to sleep and was woken again.
+thread_switches() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    echo "${t##*/} $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
+  done
+}
+
+# idle_wakeups NAME PID: how often the service's threads wake up while no
+# request comes, over IDLE_SECONDS after one listing and a few quiet seconds
+# (its connection closed), per minute. Figures NAME_idle_loop (the main
+# thread, which runs the tray's message loop), NAME_idle_others (every other
+# thread together) and NAME_idle_threads (the threads that woke, TID:COUNT).
+idle_wakeups() {
+  local name=$1 pid=$2 before after
+  curl -s -o /dev/null --data "" "http://127.0.0.1:$PORT/ovapi/GetPrinters" ||
+    { fail_fig "${name}_idle_others" "the program did not answer"; return; }
+  sleep 7
+  before=$(thread_switches "$pid" | sort)
+  sleep "$IDLE_SECONDS"
+  after=$(thread_switches "$pid" | sort)
+  [ -n "$after" ] || { fail_fig "${name}_idle_others" "the program ended while idle"; return; }
+  join <(echo "$before") <(echo "$after") | awk -v pid="$pid" -v s="$IDLE_SECONDS" -v work="$work" -v n="$name" '
+    { d = ($3 - $2) * 60 / s; if ($1 == pid) loop += d; else others += d
+      if (d > 0) woke = woke sprintf("%s%s:%.0f", woke == "" ? "" : " ", $1 == pid ? "main" : $1, d) }
+    END {
+      printf "%.0f\n", loop > (work "/fig/" n "_idle_loop")
+      printf "%.0f\n", others > (work "/fig/" n "_idle_others")
+      print (woke == "" ? "none" : woke) > (work "/fig/" n "_idle_threads") }'
+}
+
+# log_cost NAME ROUNDS START STOP LISTING: what the log file costs. The
+# program runs with its log file and with --no-log-file (START passes the
+# switch on), in turns, ROUNDS times: in each, one wrk turn of 8
+# connections (answers checked against LISTING) and LOG_PRINTS prints of
+# the PNG label. Figures NAME_{logfile,nolog}_rps8 (requests/s) and
+# NAME_{logfile,nolog}_print (median ms).
+log_cost() {
+  local name=$1 rounds=$2 start=$3 stop=$4 listing=$5 round side i t why switch
+  for side in logfile nolog; do
+    : >"$work/turns/${name}_${side}_c8"
+    : >"$work/turns/${name}_${side}_print"
+  done
+  for ((round = 0; round < rounds; round++)); do
+    for side in logfile nolog; do
+      switch=; [ $side = nolog ] && switch=--no-log-file
+      if ! $start $switch; then
+        fail_fig "${name}_${side}_rps8" "the program did not listen"
+        fail_fig "${name}_${side}_print" "the program did not listen"
+        $stop
+        continue
+      fi
+      if ! failed "${name}_${side}_rps8"; then
+        why=$(wrk_turn "$PORT" 8 "$listing" "$work/turns/${name}_${side}_c8") || fail_fig "${name}_${side}_rps8" "$why"
+      fi
+      for ((i = 0; i < LOG_PRINTS; i++)); do
+        failed "${name}_${side}_print" && break
+        if t=$(post_print "$work/body.png" "$work/printed.answer"); then
+          echo "$t" >>"$work/turns/${name}_${side}_print"
+        else
+          fail_fig "${name}_${side}_print" "$t"
+        fi
+      done
+      $stop
+    done
+  done
+  for side in logfile nolog; do
+    failed "${name}_${side}_rps8" || set_fig "${name}_${side}_rps8" "$(turns_rps "$work/turns/${name}_${side}_c8")"
+    failed "${name}_${side}_print" ||
+      set_fig "${name}_${side}_print" "$(percentiles "$work/turns/${name}_${side}_print" | cut -d' ' -f1)"
+  done
+}

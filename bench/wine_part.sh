@@ -13,8 +13,8 @@ windows_path() { echo "Z:${1//\//\\}"; }
 floor_wine() { wine "$WIN_BIN/bench/bench_print_floor.exe" --turns "$1" "$(windows_path "$2")"; }
 floor_wine_peak() { wine "$WIN_BIN/bench/bench_print_floor.exe" --peak ORVI "$(windows_path "$1")"; }
 
-start_wine() {
-  wine "$WIN_BIN/print_service/ORVIPrintService.exe" >"$work/wine_service.log" 2>&1 &
+start_wine() {  # [--no-log-file]
+  wine "$WIN_BIN/print_service/ORVIPrintService.exe" "$@" >"$work/wine_service.log" 2>&1 &
   service_pid=$!
   wait_port "$PORT"
 }
@@ -75,7 +75,7 @@ wine_part() {
   flock 7
   source "$ROOT/tests/wine/lib.sh" >/dev/null  # the prefix, CUPS; also takes the port's lock
   cups_ready ORVI || { echo "CUPS is not ready"; return 1; }
-  local have n pages out image kind floor_kb floor_pages=0
+  local have n pages out image kind floor_kb floor_pages=0 pid
   have=$(lpstat -p 2>/dev/null | grep -c '^printer' || true)
   for ((n = 1; n <= WINE_QUEUE_TOTAL - have; n++)); do
     lpadmin -p "ORVIBench$n" -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd && wine_bench_queues+=("ORVIBench$n")
@@ -123,8 +123,11 @@ wine_part() {
     else
       fail_listing wine "the bare server did not listen under Wine"
     fi
+    if pid=$(wine_pid); then idle_wakeups wine "$pid"; else fail_fig wine_idle_others "no process to watch"; fi
   else
     fail_listing wine "the program did not listen"
   fi
   stop_wine
+
+  log_cost wine "$WINE_LOG_ROUNDS" start_wine stop_wine "$work/wine_printers.json"
 }

@@ -46,10 +46,13 @@ target_include_directories(httplib SYSTEM INTERFACE ${httplib_dir})
 # Server limits the program relies on, fixed where the library is compiled
 # into the program. poll() everywhere: select() cannot watch sockets past
 # FD_SETSIZE, and many idle connections are what the server must withstand.
+# The system's largest listen backlog: with the library's 5, a burst of
+# connections overflowed it and each refused one waited for its retry (1 s
+# and more) before it was even accepted.
 # A body is read in pieces of 64 KiB, not 4 KiB: a label of a few hundred
 # KiB then takes a few reads instead of a hundred, each a round trip to the
 # wineserver under Wine.
-target_compile_definitions(httplib INTERFACE CPPHTTPLIB_LISTEN_BACKLOG=5 "CPPHTTPLIB_RECV_BUFSIZ=size_t(65536u)"
+target_compile_definitions(httplib INTERFACE CPPHTTPLIB_LISTEN_BACKLOG=SOMAXCONN "CPPHTTPLIB_RECV_BUFSIZ=size_t(65536u)"
                            CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH=8192
                            CPPHTTPLIB_USE_POLL)
 if(WIN32)

@@ -9,20 +9,24 @@ export function show(output, kind, text) {
   output.textContent = text;
 }
 
-// The error's class first: that is what a page's own code tests for.
+const sentence = (text) => text.charAt(0).toUpperCase() + text.slice(1) + (/[.!?]$/.test(text) ? "" : ".");
+
+// In words for the person at the packing station; the error itself, with
+// its class, goes to the console for the page's developer.
 export function describeError(err) {
+  console.error(err);
   if (err instanceof ServiceUnreachable) {
-    return "ServiceUnreachable: ORVIPrintService is not running on this PC. Start it, then press Check again.";
+    return "ORVIPrintService is not running on this PC. Start it, then press Check again.";
   }
   if (err instanceof BlockedByBrowser) {
-    return "BlockedByBrowser: the browser keeps this page from the print service. " +
+    return "The browser keeps this page from the print service. " +
       "Allow \"Local network access\" in the site settings, then press Check again.";
   }
-  if (err instanceof PrinterNotFound) return `PrinterNotFound: ${err.message} (${err.reason})`;
-  if (err instanceof PrintRefused) return `PrintRefused: ${err.reason}`;
-  if (err instanceof InvalidRequest) return `InvalidRequest: ${err.message}`;
-  if (err instanceof Timeout) return `Timeout: ${err.message}`;
-  return `${err.name}: ${err.message}`;
+  if (err instanceof PrinterNotFound) return sentence(`${err.message}: it may have been removed or renamed`);
+  if (err instanceof PrintRefused) return `Not printed: ${err.reason}.`;
+  if (err instanceof InvalidRequest) return sentence(err.message);
+  if (err instanceof Timeout) return sentence(`no answer in time: ${err.message}`);
+  return sentence(err.message);
 }
 
 // Runs `action` for a click on `button`: the button waits meanwhile, and

@@ -1,19 +1,19 @@
-// The label the demo prints: drawn by the library at the chosen queue's
-// dots (drawLabel), shown as it will print, with the part the page does
-// not print shaded.
+// The label the demo prints: drawn upright by the library at the chosen
+// queue's dots (drawLabel), shown as it will print, with the strip the
+// printer does not print shaded and the edge that comes out first marked.
 import { drawLabel } from "../sdk/js/index.js";
 
 // Text and a row of bars inside a frame, all within the printable area.
 export function sampleLabel(text) {
   return (ctx, area) => {
     const { width, height } = area;
-    const frame = Math.max(2, Math.round(width / 120));
+    const frame = Math.max(2, Math.round(Math.min(width, height) / 80));
     ctx.fillRect(0, 0, width, frame);
     ctx.fillRect(0, height - frame, width, frame);
     ctx.fillRect(0, 0, frame, height);
     ctx.fillRect(width - frame, 0, frame, height);
     const margin = frame * 4;
-    ctx.font = `bold ${Math.round(height / 6)}px sans-serif`;
+    ctx.font = `bold ${Math.round(Math.min(height / 6, width / 8))}px sans-serif`;
     ctx.textBaseline = "middle";
     ctx.fillText(text, margin, Math.round(height * 0.25), width - 2 * margin);
     // Bars one to three modules wide, from the text's character codes.
@@ -41,9 +41,19 @@ export function imageLabel(bitmap) {
   };
 }
 
-// Shades what lies outside the printable part and outlines the part.
-function drawPrintable(overlay, geometry) {
-  const { widthDots, heightDots } = geometry.picture;
+// A band along the edge that comes out of the printer first.
+function markLeadingEdge(ctx, edge, width, height) {
+  const band = Math.max(3, Math.round(Math.min(width, height) / 40));
+  ctx.fillStyle = "rgba(37, 99, 235, 0.8)";
+  if (edge === "top") ctx.fillRect(0, 0, width, band);
+  if (edge === "bottom") ctx.fillRect(0, height - band, width, band);
+  if (edge === "left") ctx.fillRect(0, 0, band, height);
+  if (edge === "right") ctx.fillRect(width - band, 0, band, height);
+}
+
+// Shades what lies outside the printable part and marks the leading edge.
+function drawOverlay(overlay, geometry) {
+  const { widthDots, heightDots } = geometry.canvas;
   const { widthDots: pw, heightDots: ph } = geometry.printable;
   overlay.width = widthDots;
   overlay.height = heightDots;
@@ -51,30 +61,30 @@ function drawPrintable(overlay, geometry) {
   ctx.fillStyle = "rgba(220, 38, 38, 0.35)";
   ctx.fillRect(pw, 0, widthDots - pw, heightDots);
   ctx.fillRect(0, ph, pw, heightDots - ph);
-  ctx.strokeStyle = "rgba(37, 99, 235, 0.9)";
-  ctx.lineWidth = Math.max(1, Math.round(widthDots / 300));
-  ctx.setLineDash([ctx.lineWidth * 4, ctx.lineWidth * 3]);
-  ctx.strokeRect(ctx.lineWidth / 2, ctx.lineWidth / 2, pw - ctx.lineWidth, ph - ctx.lineWidth);
+  markLeadingEdge(ctx, geometry.leadingEdge, widthDots, heightDots);
 }
 
-function describe(geometry, resolution, size) {
-  const { picture, printable } = geometry;
-  const at = `${size.widthMm} × ${size.heightMm} mm at ${resolution.xDpi} dpi: ${picture.widthDots} × ${picture.heightDots} dots`;
-  if (printable.widthDots === picture.widthDots && printable.heightDots === picture.heightDots) {
+function describe(geometry, size) {
+  const { canvas, printable } = geometry;
+  const at = `${size.widthMm} × ${size.heightMm} mm: ${canvas.widthDots} × ${canvas.heightDots} dots`;
+  if (printable.widthDots === canvas.widthDots && printable.heightDots === canvas.heightDots) {
     return `${at}, all printed.`;
   }
-  return `${at}; the page prints the top-left ${printable.widthDots} × ${printable.heightDots} ` +
-    `(the service sizes this queue's page at ${geometry.dotsPerMm} dots per mm), so the shaded part is not printed.`;
+  return `${at}; the printer prints ${printable.widthDots} × ${printable.heightDots} of them (the service sizes ` +
+    `this queue's page at ${geometry.dotsPerMm} dots per mm and never longer than the label), so the shaded strip ` +
+    "is not printed.";
 }
 
 // Draws the label into the preview canvas and shows its geometry.
-export async function renderPreview({ canvas, overlay, caption }, resolution, size, draw) {
-  const label = await drawLabel(resolution, size, draw);
+export async function renderPreview({ canvas, overlay, caption, feed }, printer, size, draw) {
+  const label = await drawLabel(printer.resolution, size, draw, { capabilities: printer.capabilities });
   canvas.width = label.canvas.width;
   canvas.height = label.canvas.height;
   canvas.getContext("2d").drawImage(label.canvas, 0, 0);
-  drawPrintable(overlay, label.geometry);
-  caption.textContent = describe(label.geometry, resolution, size) +
-    (label.inkOutside ? " The drawing reaches into the shaded part." : "");
+  drawOverlay(overlay, label.geometry);
+  feed.textContent = `The label's ${label.geometry.leadingEdge} edge (marked blue) comes out of the ` +
+    `printer first${label.geometry.rotation === 0 ? "" : `; it is turned ${label.geometry.rotation}° for the printer`}.`;
+  caption.textContent = describe(label.geometry, size) +
+    (label.inkOutside ? " The drawing reaches into the shaded strip." : "");
   return label;
 }

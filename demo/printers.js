@@ -49,7 +49,8 @@ function renderRow(tbody, printer, { status, error }, onChoose) {
     }
     cell(row, String(status.jobs), "jobs");
   } else {
-    cell(row, `status unknown: ${error.name}`, "status");
+    console.warn(`status of ${printer.name}:`, error);
+    cell(row, "status unknown", "status");
     cell(row, "–", "jobs");
   }
   return radio;

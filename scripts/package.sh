@@ -3,8 +3,9 @@
 #   ORVI-<version>.msi          the Windows Installer package
 #   ORVI-<version>-win32.zip    the two programs, the install guide and the
 #                               Group Policy template (PolicyDefinitions/)
+#   orvi-print-client-<version>.tgz  the client library for web pages, as npm packs it
 #   SIGNATURES                  whether and how the files are signed
-#   SHA256SUMS                  the checksums of the three files above
+#   SHA256SUMS                  the checksums of the four files above
 #
 #   bash scripts/package.sh [--sign FILE.p12] [--dist DIR]
 #
@@ -89,9 +90,12 @@ else
   printf 'Unsigned: %s, %s and the programs in them carry no Authenticode signature.\nTo sign: bash scripts/package.sh --sign FILE.p12, with the password in ORVI_SIGN_PASSWORD.\n' \
     "$msi" "$zip_name" >"$work/SIGNATURES"
 fi
-(cd "$work" && sha256sum "$msi" "$zip_name" SIGNATURES >SHA256SUMS)
+# Web developers install the library from this file (npm install FILE.tgz):
+# no registry serves it.
+library=$(cd "$root/sdk/js" && npm pack --pack-destination "$work" --silent | tail -1)
+(cd "$work" && sha256sum "$msi" "$zip_name" "$library" SIGNATURES >SHA256SUMS)
 
 mkdir -p "$dist"
-rm -f "$dist"/ORVI-*.msi "$dist"/ORVI-*-win32.zip "$dist/SIGNATURES" "$dist/SHA256SUMS"
-mv "$work/$msi" "$work/$zip_name" "$work/SIGNATURES" "$work/SHA256SUMS" "$dist/"
-echo "package: $dist holds $msi, $zip_name, SIGNATURES and SHA256SUMS; $(cut -d: -f1 <"$dist/SIGNATURES" | head -1 | tr 'A-Z' 'a-z')"
+rm -f "$dist"/ORVI-*.msi "$dist"/ORVI-*-win32.zip "$dist"/orvi-print-client-*.tgz "$dist/SIGNATURES" "$dist/SHA256SUMS"
+mv "$work/$msi" "$work/$zip_name" "$work/$library" "$work/SIGNATURES" "$work/SHA256SUMS" "$dist/"
+echo "package: $dist holds $msi, $zip_name, $library, SIGNATURES and SHA256SUMS; $(cut -d: -f1 <"$dist/SIGNATURES" | head -1 | tr 'A-Z' 'a-z')"

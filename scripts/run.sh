@@ -6,12 +6,20 @@
 # The stand-in machine gets demonstration queues (override with
 # STANDIN_QUEUES, see standin/include/standin/control_demo.h); every page
 # printed is written as a PNG into build/jobs when the service quits.
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh >/dev/null
-cmake --preset native >/dev/null
-cmake --build --preset native --target ORVIPrintService
-export STANDIN_QUEUES=${STANDIN_QUEUES:-"ORVI@306;Q52 Label Printer@203;ORVI300@300;Office Laser@600+network"}
+
+# Each step says what it does; a failed one stops the script and says which.
+step() {  # step "what" command...
+  local what=$1; shift
+  echo "run.sh: $what"
+  "$@" || { echo "run.sh: $what failed (exit code $?); the lines above say why." >&2; exit 1; }
+}
+step "installing what the build needs (scripts/setup.sh: Debian packages and npm modules, the first time from the network)" \
+  bash scripts/setup.sh
+step "configuring the native build (the first time, Debian's source packages are fetched)" cmake --preset native
+step "building ORVIPrintService" cmake --build --preset native --target ORVIPrintService
+export STANDIN_QUEUES=${STANDIN_QUEUES:-"ORVI@306;Q52 Label Printer@203;ORVI300@300+head=56;Office Laser@600+network"}
 export STANDIN_JOB_DIR=${STANDIN_JOB_DIR:-$PWD/build/jobs}
 export STANDIN_DRIVE_ROOT=${STANDIN_DRIVE_ROOT:-$PWD/build/drive}
 mkdir -p "$STANDIN_JOB_DIR" "$STANDIN_DRIVE_ROOT"

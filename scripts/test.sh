@@ -20,9 +20,13 @@ flock /tmp/orvi-6780.lock node tests/browser/browser_test.mjs
 echo "== client library in headless chromium, from another origin"
 flock /tmp/orvi-6780.lock node tests/browser/sdk_check.mjs
 
+echo "== carrier labels (PDF and picture files) through the client library in headless chromium"
+flock /tmp/orvi-6780.lock node tests/browser/document_check.mjs
+
 echo "== the API guide's exchanges against the service"
 flock /tmp/orvi-6780.lock /usr/bin/python3 tests/docs/check_api_guide.py \
   build/native/print_service/ORVIPrintService docs/API.md
+flock /tmp/orvi-6780.lock node tests/browser/guide_fetch_check.mjs
 
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null

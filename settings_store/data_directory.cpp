@@ -48,18 +48,6 @@ bool ReadDataDirectory(HKEY hKey, char (&szFileName)[orvi::kPathBufferSize]) {
   return rc == ERROR_SUCCESS && std::memchr(szFileName, '\0', sizeof szFileName) != nullptr;
 }
 
-// A standard user may read HKLM\Software\ORVI but not open it for the
-// writing the lookup asks for. A value the service stored there is still
-// the one to use; only without it do the fallbacks run.
-bool ReadMachineValueReadOnly(char (&szFileName)[orvi::kPathBufferSize]) {
-  HKEY hKey = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, orvi::kDataDirectoryKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
-  bool found = ReadDataDirectory(hKey, szFileName);
-  RegCloseKey(hKey);
-  if (!found) std::memset(szFileName, 0, sizeof szFileName);
-  return found;
-}
-
 void WriteDefault(HKEY hKey, char (&szFileName)[orvi::kPathBufferSize]) {
   std::memset(szFileName, 0, sizeof szFileName);
   std::memcpy(szFileName, orvi::kDefaultDataDirectory, sizeof orvi::kDefaultDataDirectory);
@@ -70,12 +58,24 @@ void WriteDefault(HKEY hKey, char (&szFileName)[orvi::kPathBufferSize]) {
 
 }  // namespace
 
+// A standard user may read HKLM\Software\ORVI but not open it for the
+// writing the lookup asks for. A value the service stored there is still
+// the one to use; only without it do the fallbacks run.
+bool ReadMachineDataDirectory(char (&szFileName)[orvi::kPathBufferSize]) {
+  HKEY hKey = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, orvi::kDataDirectoryKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
+  bool found = ReadDataDirectory(hKey, szFileName);
+  RegCloseKey(hKey);
+  if (!found) std::memset(szFileName, 0, sizeof szFileName);
+  return found;
+}
+
 bool LocateDataDirectory(char (&szFileName)[orvi::kPathBufferSize], const orvi::DataDirectoryTraces& traces) {
   std::memset(szFileName, 0, sizeof szFileName);
   HKEY hKey = nullptr;
   LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, orvi::kDataDirectoryKey, 0,
                           static_cast<REGSAM>(orvi::kDataDirectoryAccess), &hKey);
-  if (rc == ERROR_ACCESS_DENIED && ReadMachineValueReadOnly(szFileName)) return true;
+  if (rc == ERROR_ACCESS_DENIED && ReadMachineDataDirectory(szFileName)) return true;
   if (rc != ERROR_SUCCESS && !OpenFallbackKey(rc, &hKey, traces)) return false;
   if (!ReadDataDirectory(hKey, szFileName)) WriteDefault(hKey, szFileName);
   RegCloseKey(hKey);

@@ -44,6 +44,10 @@ extern const DataDirectoryTraces kWriterTraces;
 // the buffer is then empty.
 bool LocateDataDirectory(char (&szFileName)[orvi::kPathBufferSize], const orvi::DataDirectoryTraces& traces);
 
+// The value "Data Directory" under HKLM, read without asking to write;
+// false (the buffer empty) without one.
+bool ReadMachineDataDirectory(char (&szFileName)[orvi::kPathBufferSize]);
+
 namespace orvi {
 
 enum class QueueFile { Settings, Config };  // "<dir>\<name>.ini", "<dir>\<name>.bin"

@@ -25,6 +25,7 @@ void ListAttachedPrinters(AttachedPrinters& printers, RunProgress progress) {
     if (progress) progress();
     WriteTrace("获取有效配置信息data[0]=%d data[8]=%d data[9]=%d data[10]=%d data[11]=%d \r\n", data[0], data[8],
                data[9], data[10], data[11]);
+    if (i < kDevicePathEntries) printers.resolutionCode[i] = data[11];
     if (IsValidResolutionCode(data[11])) ++printers.enablePrinterNum;
   }
   WriteTrace("enablePrinterNum有效的打印机数量=%d\r\n", printers.enablePrinterNum);

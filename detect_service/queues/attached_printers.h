@@ -15,6 +15,7 @@ struct AttachedPrinters {
   // A printer that did not answer is not asked again in the same run: each
   // such read costs the whole time-out.
   bool noAnswer[kDevicePathEntries] = {};
+  unsigned char resolutionCode[kDevicePathEntries] = {};  // byte 11 of each block read
 };
 
 // Lists the printers, reads each block and counts the valid ones.

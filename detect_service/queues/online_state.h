@@ -4,6 +4,9 @@
 
 #include "detect_service/queues/queue_scan.h"
 
+enum class OnlineChange { None, MarkedOffline, BroughtOnline };
+
 // A queue whose Position is above the number of valid printers is marked
-// offline; the others are brought online with their status reset.
-void UpdateOnlineState(const QueueEntry& entry, int enablePrinterNum);
+// offline; the others are brought online with their status reset. Says
+// which of the two the spooler took.
+OnlineChange UpdateOnlineState(const QueueEntry& entry, int enablePrinterNum);

@@ -13,6 +13,7 @@
 #include "detect_service/queues/queue_rename.h"
 #include "detect_service/queues/queue_scan.h"
 #include "detect_service/queues/queue_settings_files.h"
+#include "detect_service/queues/run_report.h"
 #include "detect_service/queues/service_settings.h"
 #include "settings_store/settings_store.h"
 #include "settings_store/trace.h"
@@ -25,13 +26,26 @@ void Advance(RunProgress progress) {
 
 // Names, paths and the driver all come from the installation values; a run
 // with values it cannot use would make queues it can never name or record.
-bool InstallationUsable() {
+bool InstallationUsable(RunReport& report) {
   char dataDirectory[orvi::kPathBufferSize];
   const bool located = LocateDataDirectory(dataDirectory, orvi::kWriterTraces);
   const char* problem =
       ServiceSettingsProblem(szPrinterName, szDriverName, szPrinterPort, located ? dataDirectory : nullptr);
   if (problem == nullptr) return true;
   WriteTrace("*** %s: no queue is added, renamed or deleted\r\n", problem);
+  report.stoppedBecause = std::string(problem) + ": no queue is added, renamed or deleted";
+  return false;
+}
+
+void ReportPrinters(const AttachedPrinters& printers, RunReport& report) {
+  for (int i = 0; i < printers.count && i < kDevicePathEntries; ++i)
+    report.printers.push_back({printers.resolutionCode[i], printers.noAnswer[i]});
+  report.validPrinters = printers.enablePrinterNum;
+}
+
+bool ScanQueues(QueueInventory& inventory, RunReport& report) {
+  if (inventory.Scan(szDriverName)) return true;
+  report.stoppedBecause = "the driver's queues could not be listed";
   return false;
 }
 
@@ -77,27 +91,29 @@ void SaveSettings(const std::vector<NamedQueue>& named) {
   }
 }
 
-}  // namespace
-
-void GetPrinterNum(RunProgress progress) {
+// The run itself; `report` gathers what it found and did.
+void Reconcile(RunProgress progress, RunReport& report) {
   ReadServiceSettings();
-  if (!InstallationUsable()) return;
+  if (!InstallationUsable(report)) return;
   const std::string missingDriver = MissingDriverProblem("DriverName", szDriverName);
   if (!missingDriver.empty())
     WriteTrace("*** %s: no queue can be added until it is installed\r\n", missingDriver.c_str());
   AttachedPrinters printers;
   ListAttachedPrinters(printers, progress);
+  ReportPrinters(printers, report);
 
   QueueInventory inventory;
-  if (!inventory.Scan(szDriverName)) return;
+  if (!ScanQueues(inventory, report)) return;
   int j = static_cast<int>(inventory.queues.size());
+  report.queuesBefore = j;
   WriteTrace("idx=%d,dwprinternum=%d \r\n", j, printers.count);
   if (j < printers.enablePrinterNum) {
     for (int n = j + 1; n <= printers.enablePrinterNum; ++n) {
       AddPrinterQueue(n);
       Advance(progress);
     }
-    if (!inventory.Scan(szDriverName)) return;
+    if (!ScanQueues(inventory, report)) return;
+    report.added = static_cast<int>(inventory.queues.size()) - j;
     j = static_cast<int>(inventory.queues.size());
   }
 
@@ -112,19 +128,39 @@ void GetPrinterNum(RunProgress progress) {
 
   WriteTrace("修改打印机的名称 idx=%d\r\n", j);
   std::vector<NamedQueue> named;
+  std::vector<std::string> namesBefore;
   for (int k = 0; k < j; ++k) {
-    if (auto q = NameQueue(inventory.queues[k], k, j, printers)) named.push_back(*q);
+    const std::string nameBefore = inventory.queues[k].info->pPrinterName;
+    if (auto q = NameQueue(inventory.queues[k], k, j, printers)) {
+      named.push_back(*q);
+      namesBefore.push_back(nameBefore);
+    }
     Advance(progress);
   }
   CompleteRefusedRenames(named);
   MoveRenamedQueuesSettings(named);
   SaveSettings(named);
+  for (size_t k = 0; k < named.size(); ++k) report.renamed += named[k].name != namesBefore[k] ? 1 : 0;
 
-  if (!inventory.Scan(szDriverName)) return;
+  const int queuesBeforeDeletes = static_cast<int>(inventory.queues.size());
+  if (!ScanQueues(inventory, report)) return;
+  report.queuesAfter = static_cast<int>(inventory.queues.size());
+  report.deleted = std::max(0, queuesBeforeDeletes - report.queuesAfter);
   WriteTrace("枚举打印机 pcReturned=%d\r\n", static_cast<int>(inventory.returned));
   WriteTrace("对打印机更新状态idx=%d", static_cast<int>(inventory.queues.size()));
   for (const QueueEntry& entry : inventory.queues) {
-    UpdateOnlineState(entry, printers.enablePrinterNum);
+    const OnlineChange change = UpdateOnlineState(entry, printers.enablePrinterNum);
+    report.markedOffline += change == OnlineChange::MarkedOffline ? 1 : 0;
+    report.broughtOnline += change == OnlineChange::BroughtOnline ? 1 : 0;
     Advance(progress);
   }
+}
+
+}  // namespace
+
+void GetPrinterNum(RunProgress progress) {
+  orvi::LogToTraceFile("Run begins: the attached printers and the driver's queues are compared.");
+  RunReport report;
+  Reconcile(progress, report);
+  orvi::LogToTraceFile(DescribeRun(report));
 }

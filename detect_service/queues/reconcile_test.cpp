@@ -517,3 +517,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FilesRow>& info) { return "Row" + std::to_string(info.index); });
 
 }  // namespace
+
+namespace {
+
+const std::wstring kLogFolder = L"C:\\ProgramData\\ORVI\\Logs";
+
+// The texts of the log file's lines, without their time and thread.
+std::vector<std::string> LogTexts() {
+  std::ifstream in(standin::MapPath(kLogFolder + L"\\ORVIDetectService.log"), std::ios::binary);
+  std::vector<std::string> texts;
+  for (std::string line; std::getline(in, line);) texts.push_back(line.substr(line.find("] ") + 2));
+  return texts;
+}
+
+struct RunLogCase {
+  Row row;
+  std::string summary;
+  std::string traced;  // a trace of the run, between its first line and its summary
+};
+
+// A run reads as one paragraph in the service's log: its first line, its
+// traces, and a line that says what it found and did.
+TEST(RunLogTest, EachRunIsAParagraphEndingInWhatItFoundAndDid) {
+  const RunLogCase cases[] = {
+      {Row{"a silent printer is cut off", {{0, 1, 7, 7, 7, true}, {1, 2, 4, 5, 6}}, {}, {}, {}},
+       "Run: 2 printers attached, 2 valid (printer 1: no answer in 2000 ms, cut off and taken as an all-zero "
+       "block, byte 11 = 0, valid; printer 2: byte 11 = 2, valid); queues of the driver: 0 before, 2 added, "
+       "0 deleted, 2 renamed, 0 marked offline, 0 brought online, 2 after.\r",
+       "GetPrinterConfig ReadFile " + LabelPath(0) + ": no answer in 2000 ms, read cancelled\r"},
+      {Row{"all unplugged", {}, {{L"ORVI 300DPI #1", 2, 0, 0, 306}, {L"ORVI 300DPI", 1, 0, 0, 306}}, {}, {}},
+       "Run: 0 printers attached, 0 valid; queues of the driver: 2 before, 0 added, 1 deleted, 1 renamed, "
+       "1 marked offline, 0 brought online, 1 after.\r",
+       "enablePrinterNum有效的打印机数量=0\r"},
+      {Row{"an invalid printer", {{0, 5}}, {{L"ORVI", 1, kOffline}}, {}, {}},
+       "Run: 1 printers attached, 0 valid (printer 1: byte 11 = 5, not valid); queues of the driver: 1 before, "
+       "0 added, 0 deleted, 0 renamed, 0 marked offline, 0 brought online, 1 after.\r",
+       "获取有效配置信息data[0]=90 data[8]=0 data[9]=0 data[10]=0 data[11]=5 \r"},
+  };
+  for (const RunLogCase& c : cases) {
+    SCOPED_TRACE(c.row.what);
+    standin::Reset();
+    Install(c.row);
+    orvi::OpenTraceLog(kLogFolder);
+    GetPrinterNum();
+    orvi::CloseTraceLog();
+    const std::vector<std::string> texts = LogTexts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.front(), "Run begins: the attached printers and the driver's queues are compared.\r");
+    EXPECT_EQ(texts.back(), c.summary);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.traced), texts.end());
+    EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
+  }
+}
+
+}  // namespace

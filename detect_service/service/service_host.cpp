@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "detect_service/queues/reconcile.h"
+#include "detect_service/service/event_log.h"
 #include "detect_service/usb/usb_devices.h"
 #include "settings_store/trace.h"
 
@@ -81,13 +83,21 @@ void InitService() {
 }
 
 void MyMain() {
+  orvi::OpenTraceLog(orvi::TraceLogFolder());
   WriteTrace("Enter MyMain\r\n");
   InitService();
   SERVICE_TABLE_ENTRYA table[] = {{szServiceName, ServiceMain}, {nullptr, nullptr}};
   WriteTrace("szServiceName等于%s\r\n", szServiceName);
-  if (!StartServiceCtrlDispatcherA(table)) WriteTrace("Register Service Main Function Error!");
+  if (!StartServiceCtrlDispatcherA(table)) {
+    const DWORD error = GetLastError();
+    WriteTrace("Register Service Main Function Error!");
+    ReportServiceEvent(ServiceEvent::FailedToStart,
+                       "The service could not start: StartServiceCtrlDispatcher failed with error " +
+                           std::to_string(error) + " (the program runs only as a service, started by Windows).");
+  }
   if (m_hExitEvent != nullptr) CloseHandle(m_hExitEvent);
   m_hExitEvent = nullptr;
+  orvi::CloseTraceLog();
 }
 
 void WINAPI ServiceMain(DWORD dwArgc, LPSTR* lpszArgv) {
@@ -98,10 +108,13 @@ void WINAPI ServiceMain(DWORD dwArgc, LPSTR* lpszArgv) {
   WriteTrace("**** dwArgc=%d szServiceName=%s\r\n", static_cast<int>(dwArgc), szServiceName);
   m_hServiceStatus = RegisterHandler();
   if (m_hServiceStatus == nullptr) {
+    const DWORD error = GetLastError();
     char text[64];
-    std::snprintf(text, sizeof(text), "RegisterServiceCtrlHandler Failed ErrorCode=%d",
-                  static_cast<int>(GetLastError()));
+    std::snprintf(text, sizeof(text), "RegisterServiceCtrlHandler Failed ErrorCode=%d", static_cast<int>(error));
     WriteTrace("%s", text);
+    ReportServiceEvent(ServiceEvent::FailedToStart,
+                       "The service could not start: RegisterServiceCtrlHandlerEx failed with error " +
+                           std::to_string(error) + ".");
     return;
   }
   ReportStartProgress();
@@ -110,8 +123,11 @@ void WINAPI ServiceMain(DWORD dwArgc, LPSTR* lpszArgv) {
   RunReconciliation(&ReportStartProgress);
   SetStatusFields(SERVICE_RUNNING);
   SetServiceStatus(m_hServiceStatus, &m_ServiceStatus);
+  ReportServiceEvent(ServiceEvent::Started, "The service started. Its log: " + orvi::TraceLogFolderAnsi() +
+                                                "\\ORVIDetectService.log");
   WriteTrace("WaitForSingleObject m_hExitEvent");
   WaitForSingleObject(m_hExitEvent, INFINITE);
+  ReportServiceEvent(ServiceEvent::Stopped, "The service stopped.");
   m_ServiceStatus.dwCurrentState = SERVICE_STOPPED;
   SetServiceStatus(m_hServiceStatus, &m_ServiceStatus);
   WriteTrace("Service stopped");

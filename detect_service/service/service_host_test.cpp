@@ -2,6 +2,8 @@
 // control handler and the serialization of reconciliations.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "detect_service/usb/usb_devices.h"
 #include "settings_store/trace.h"
 #include "standin/control.h"
+#include "standin/control_eventlog.h"
 #include "standin/control_device_io.h"
 #include "standin/control_files.h"
 #include "standin/control_registry.h"
@@ -325,6 +328,60 @@ TEST_F(ServiceHostTest, FromAConsoleTheHostReturnsAfterTheStartUpSteps) {
   EXPECT_GE(IndexOf("Register Service Main Function Error!"), 0);
   EXPECT_EQ(Count(kRunStart), 0);
   EXPECT_EQ(standin::OpenHandleCount(standin::HandleKind::Event), 0u);
+}
+
+struct EventCase {
+  const char* what;
+  standin::ServiceStart start;
+  const char* failingCall;  // null: none
+  std::vector<standin::ReportedEvent> events;
+};
+
+// Start, stop and a failed start go to the event log under the service's
+// name, and to the service's log with all its traces by the time MyMain
+// returns.
+TEST_F(ServiceHostTest, StartStopAndAFailedStartAreReportedAsEvents) {
+  const std::string name = "USB Printer Service ORVI";
+  const std::string started = "The service started. Its log: C:\\ProgramData\\ORVI\\Logs\\ORVIDetectService.log";
+  const EventCase cases[] = {
+      {"started and stopped", standin::ServiceStart::FromScm, nullptr,
+       {{name, EVENTLOG_INFORMATION_TYPE, 1, {started}},
+        {name, EVENTLOG_INFORMATION_TYPE, 2, {"The service stopped."}}}},
+      {"started from a console", standin::ServiceStart::FromConsole, nullptr,
+       {{name, EVENTLOG_ERROR_TYPE, 3,
+         {"The service could not start: StartServiceCtrlDispatcher failed with error 1063 (the program runs only "
+          "as a service, started by Windows)."}}}},
+      {"no control handler", standin::ServiceStart::FromScm, "RegisterServiceCtrlHandlerExA",
+       {{name, EVENTLOG_ERROR_TYPE, 3,
+         {"The service could not start: RegisterServiceCtrlHandlerEx failed with error 123."}}}},
+  };
+  for (const EventCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    standin::Reset();
+    test_support::InstallOrviPrinterSetup();
+    standin::SetServiceStart(c.start);
+    if (c.failingCall) standin::FailCall(c.failingCall, ERROR_INVALID_NAME);
+    StartHost();
+    if (c.start == standin::ServiceStart::FromScm && !c.failingCall) {
+      ASSERT_TRUE(standin::WaitForServiceState(SERVICE_RUNNING));
+      EXPECT_EQ(standin::SendServiceControl(SERVICE_CONTROL_STOP), static_cast<DWORD>(NO_ERROR));
+    }
+    host_.join();
+    const auto events = standin::ReportedEvents();
+    ASSERT_EQ(events.size(), c.events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].source, c.events[i].source);
+      EXPECT_EQ(events[i].type, c.events[i].type);
+      EXPECT_EQ(events[i].eventId, c.events[i].eventId);
+      EXPECT_EQ(events[i].strings, c.events[i].strings);
+    }
+    EXPECT_EQ(standin::OpenHandleCount(standin::HandleKind::EventSource), 0u);
+    std::ifstream log(standin::MapPath(std::string("C:\\ProgramData\\ORVI\\Logs\\ORVIDetectService.log")),
+                      std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("] Enter MyMain\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] " + c.events.back().strings[0] + "\r\n"), std::string::npos) << text;
+  }
 }
 
 TEST(ServiceProgram, StartedFromAConsoleExitsWithZero) {

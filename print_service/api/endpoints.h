@@ -7,6 +7,7 @@ namespace orvi {
 
 void HandleGetPrinters(const httplib::Request& req, httplib::Response& res);
 void HandleGetPrinterResolution(const httplib::Request& req, httplib::Response& res);
+void HandleGetPrinterCapabilities(const httplib::Request& req, httplib::Response& res);
 void HandleGetPrinterStatus(const httplib::Request& req, httplib::Response& res);
 void HandleGetVersion(const httplib::Request& req, httplib::Response& res);
 void HandlePrintImage(const httplib::Request& req, httplib::Response& res,

@@ -19,15 +19,18 @@ cJSON* PrinterArray(const std::vector<std::string>& names) {
 }
 }  // namespace
 
-// A flag is on when its name occurs among the parameters, whatever the value.
+// A flag is on when its name occurs among the parameters, whatever the
+// value. The log line keeps the three flags of the first version.
 void HandleGetPrinters(const httplib::Request& req, httplib::Response& res) {
   AddCorsHeaders(res);
-  const bool onlyLocal = req.has_param("onlyLocal");
-  const bool onlyOnline = req.has_param("onlyOnline");
-  const bool onlySupported = req.has_param("onlySupported");
-  LogLine(std::string(onlyLocal ? "1" : "0") + (onlyOnline ? "1" : "0") +
-          (onlySupported ? "1" : "0") + "===");
-  const std::vector<std::string> names = GetPrinterList(onlyLocal, onlyOnline, onlySupported);
+  PrinterFilters filters;
+  filters.onlyLocal = req.has_param("onlyLocal");
+  filters.onlyOnline = req.has_param("onlyOnline");
+  filters.onlySupported = req.has_param("onlySupported");
+  filters.onlyLabelPrinters = req.has_param("onlyLabelPrinters");
+  LogLine(std::string(filters.onlyLocal ? "1" : "0") + (filters.onlyOnline ? "1" : "0") +
+          (filters.onlySupported ? "1" : "0") + "===");
+  const std::vector<std::string> names = GetPrinterList(filters);
 
   JsonTree tree;
   cJSON* printers = PrinterArray(names);

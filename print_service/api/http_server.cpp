@@ -13,6 +13,7 @@
 #include "print_service/api/listen_retry.h"
 #include "print_service/api/origin_gate.h"
 #include "print_service/api/response_envelope.h"
+#include "print_service/logging/request_summary.h"
 #include "print_service/printing/log_line.h"
 
 namespace orvi {
@@ -23,6 +24,7 @@ constexpr const char* kApiPrintImage = "/ovapi/PrintImage";
 constexpr const char* kApiGetPrinterResolution = "/ovapi/GetPrinterResolution";
 constexpr const char* kApiGetPrinterStatus = "/ovapi/GetPrinterStatus";
 constexpr const char* kApiGetVersion = "/ovapi/GetVersion";
+constexpr const char* kApiGetPrinterCapabilities = "/ovapi/GetPrinterCapabilities";
 
 constexpr std::size_t kKeepAliveMaxRequests = 5;
 constexpr time_t kKeepAliveSeconds = 5;
@@ -39,7 +41,7 @@ void RedirectToHi(const httplib::Request&, httplib::Response& res) { res.set_red
 
 bool IsApiPath(const std::string& path) {
   return path == kApiGetPrinters || path == kApiPrintImage || path == kApiGetPrinterResolution ||
-         path == kApiGetPrinterStatus || path == kApiGetVersion;
+         path == kApiGetPrinterStatus || path == kApiGetVersion || path == kApiGetPrinterCapabilities;
 }
 
 // On the API paths the error page carries the CORS headers too: without
@@ -49,6 +51,7 @@ void SendErrorPage(const httplib::Request& req, httplib::Response& res) {
   if (IsApiPath(req.path) && !res.has_header("Access-Control-Allow-Origin")) AddCorsHeaders(res);
   if (res.status == 413) LogLine("Refused a request body over its limit: " + req.path);
   if (res.status == 431) LogLine("Refused a request head over its limits: " + req.path);
+  if (res.status == 503) LogLine("Refused a request body while others hold the workers: " + req.path);
   if (res.body.empty()) res.set_content(ErrorPage(res.status), "text/html");
 }
 
@@ -97,9 +100,11 @@ httplib::Server::Handler WithFormLimit(httplib::Server::Handler handler) {
 }
 
 void ConfigureServer(httplib::Server& server) {
-  server.new_task_queue = [] {
-    return new httplib::ThreadPool(WorkerThreadCount(std::thread::hardware_concurrency()));
-  };
+  const unsigned workers = WorkerThreadCount(std::thread::hardware_concurrency());
+  server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  // Bodies still arriving and prints waiting for the printer never take
+  // every worker: the quick requests of everyone else find one free.
+  server.set_long_request_limit(LongRequestLimit(workers));
   server.set_keep_alive_max_count(kKeepAliveMaxRequests);
   server.set_keep_alive_timeout(kKeepAliveSeconds);
   server.set_read_timeout(kReadTimeoutSeconds, 0);
@@ -130,14 +135,19 @@ void RegisterRoutes(httplib::Server& server, const OriginPolicy& origins) {
   server.Post(kApiGetPrinterStatus, OriginGated(origins, WithFormLimit(HandleGetPrinterStatus)));
   server.Options(kApiGetVersion, OriginGated(origins, Preflight));
   server.Post(kApiGetVersion, OriginGated(origins, HandleGetVersion));
-  server.set_error_handler(SendErrorPage);
+  server.Options(kApiGetPrinterCapabilities, OriginGated(origins, Preflight));
+  server.Post(kApiGetPrinterCapabilities, OriginGated(origins, WithFormLimit(HandleGetPrinterCapabilities)));
+  server.set_error_handler(InRequest(SendErrorPage));
   server.set_exception_handler(AnswerException);
-  server.set_pre_routing_handler(AdmitHost);
+  server.set_pre_routing_handler(StartingRequest(AdmitHost));
+  server.set_logger(LogRequestSummary);
 }
 
 }  // namespace
 
 unsigned WorkerThreadCount(unsigned hardware) { return hardware > 9 ? hardware - 1 : 8; }
+
+unsigned LongRequestLimit(unsigned workers) { return workers > kWorkersForQuickRequests ? workers - kWorkersForQuickRequests : 1; }
 
 std::string ErrorPage(int status) {
   char page[512];
@@ -153,13 +163,12 @@ void SetUpServer(httplib::Server& server, const OriginPolicy& origins) {
 int RunHttpServer(ServerStateListener listener) {
   httplib::Server server;
   if (!server.is_valid()) {
-    std::printf("server has an error...\n");
-    std::fflush(stdout);
+    LogPrintf("server has an error...\n");
     return -1;
   }
   SetUpServer(server, ReadAllowedOrigins());
   BindWhenFree(server, kServerHost, kServerPort, kBindRetryInterval, listener);
-  server.listen_after_bind();
+  if (!server.listen_after_bind()) LogLine("The server stopped listening: its sockets failed.");
   return 0;
 }
 

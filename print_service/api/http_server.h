@@ -53,6 +53,15 @@ void SetUpServer(httplib::Server& server, const OriginPolicy& origins = OriginPo
 // max(8, hardware threads - 1); `hardware` may be 0 (unknown).
 unsigned WorkerThreadCount(unsigned hardware);
 
+// Workers that requests which may take long (a body still arriving, a print
+// waiting for the printer) never take.
+constexpr unsigned kWorkersForQuickRequests = 2;
+// How many requests at once may hold a worker for long: all workers but
+// those kept for quick requests (at least one). A body that would need one
+// beyond them is refused with 503 and Retry-After, a print with "Printer
+// is busy".
+unsigned LongRequestLimit(unsigned workers);
+
 // The error page for a status.
 std::string ErrorPage(int status);
 

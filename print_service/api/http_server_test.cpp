@@ -116,6 +116,7 @@ TEST_F(HttpServerTest, RoutesAnswerExactly) {
       {"preflight PrintImage", Request("OPTIONS", "/ovapi/PrintImage"), kPreflightAnswer},
       {"preflight GetPrinterResolution", Request("OPTIONS", "/ovapi/GetPrinterResolution"),
        kPreflightAnswer},
+      {"preflight GetPrinterCapabilities", Request("OPTIONS", "/ovapi/GetPrinterCapabilities"), kPreflightAnswer},
       {"preflight with a real browser's headers",
        Request("OPTIONS", "/ovapi/PrintImage",
                "Origin: http://localhost:8080\r\nAccess-Control-Request-Method: POST\r\n"

@@ -74,14 +74,16 @@ const char* RefusalText(PrintRefusal refusal) {
   switch (refusal) {
     case PrintRefusal::NoImage: return "Image is required";
     case PrintRefusal::UnreadableImage: return "Failed to read image";
-    case PrintRefusal::SaveFailed: return "Failed to save image";
     case PrintRefusal::ImageTooLarge: return "Image is too large";
+    case PrintRefusal::TooManyCopies: return "Too many copies of a label this large";
     case PrintRefusal::LabelTooLarge: return "Label is too large for the paper";
     case PrintRefusal::LabelTooSmall: return "Label is too small for the paper";
     case PrintRefusal::OpenPrinterFailed: return "Failed to open printer";
     case PrintRefusal::PrinterSettingsFailed: return "Failed to read printer settings";
     case PrintRefusal::CreateDcFailed: return "Failed to create printer DC";
     case PrintRefusal::SpoolerRefused: return "Spooler refused the job";
+    case PrintRefusal::PrinterBusy: return "Printer is busy";
+    case PrintRefusal::ClientGone: return "Connection closed before printing";
   }
   return "Failed to print";
 }
@@ -114,9 +116,20 @@ void HandlePrintImage(const httplib::Request& req, httplib::Response& res,
     LogLine("PrintImage: no part of a multipart body carries the image; nothing printed.");
     return SendPrintAnswer(res, PrintRefusal::NoImage);
   }
+  // A print holds its worker while it waits for the printer: only so many
+  // at once, so that the other requests always find one free. Its body is
+  // then not read, and the connection is closed after the answer.
+  if (!req.take_long_slot()) {
+    LogLine("PrintImage: as many prints as the service takes at once are waiting; nothing printed.");
+    return SendPrintAnswer(res, PrintRefusal::PrinterBusy);
+  }
   std::string body;
   if (!ReadBody(req, content_reader, body)) return RefuseIncompleteBody(res);
-  SendPrintAnswer(res, PrintImagePayload(std::move(body), printName, *copies));
+  PrintRequest request;
+  request.printName = printName;
+  request.copies = *copies;
+  request.clientWaiting = [&req] { return !req.is_connection_closed(); };
+  SendPrintAnswer(res, PrintImagePayload(std::move(body), request));
 }
 
 }  // namespace orvi

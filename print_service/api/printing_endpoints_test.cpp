@@ -6,13 +6,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <set>
 #include <thread>
 
 #include "print_service/api/copies_param.h"
 #include "print_service/api/endpoints.h"
+#include "print_service/printing/print_request.h"
 #include "standin/control.h"
 #include "standin/control_spooler.h"
 #include "support/images.h"
@@ -226,8 +230,6 @@ TEST_F(PrintingEndpointsTest, EveryRefusalSaysWhyAndPrintsNothing) {
       {"smaller than any paper", "?printName=ORVI", "h," + Base64(test_support::DeclaredPng(1, 1)), "text/plain",
        nullptr, "Label is too small for the paper",
        "Image of 1 x 1 pixels is under a tenth of a millimetre; nothing printed."},
-      {"no folder for the file", "?printName=ORVI", labelA, "text/plain", "SHGetFolderPathW",
-       "Failed to save image", "Failed to retrieve Common Documents folder path."},
       {"no device mode", "?printName=ORVI", labelA, "text/plain", "DocumentPropertiesW",
        "Failed to read printer settings", "Could not read the printer's device mode: size -1"},
       {"no device context", "?printName=ORVI", labelA, "text/plain", "CreateDCW", "Failed to create printer DC",
@@ -346,20 +348,24 @@ TEST_F(PrintingEndpointsTest, CopiesArePagesOfOneJob) {
   EXPECT_EQ(jobs[1].pages.size(), 2u);
 }
 
-// A client that sends its whole request and then shuts down its sending
-// side still gets its answer; were it not answered it would retry and
-// print twice.
-TEST_F(PrintingEndpointsTest, AClientThatStopsSendingGetsItsAnswer) {
+// A client that has closed its connection (or shut down its sending side,
+// which looks the same) before its job starts gets nothing printed: one
+// that gave up would send the label again and get it twice. A half-closed
+// client still gets its answer, which says so.
+TEST_F(PrintingEndpointsTest, NothingIsPrintedForAClientThatHasGone) {
   standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
   const std::string body = "h," + Base64(SolidPng(7));
   testing::internal::CaptureStdout();
   const auto answer = ParseRaw(SendThenHangUp(
       port_, "POST /ovapi/PrintImage?printName=ORVI HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
                  std::to_string(body.size()) + "\r\n\r\n" + body));
-  testing::internal::GetCapturedStdout();
+  const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(answer.statusLine, "HTTP/1.1 200 OK");
-  EXPECT_EQ(answer.body, kPrinted);
-  EXPECT_EQ(standin::Jobs().size(), 1u);
+  EXPECT_EQ(answer.body, Refused("Connection closed before printing"));
+  EXPECT_NE(log.find("The client closed its connection before its job started; nothing printed.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(standin::Jobs().empty());
 }
 
 // The answer is a 400 (the full server adds its error page to it).
@@ -401,6 +407,96 @@ TEST_F(PrintingEndpointsTest, ParallelRequestsEachPrintTheirOwnImage) {
   std::set<uint32_t> sent;
   for (uint8_t level : levels) sent.insert(0xFF000000u | level * 0x010101u);
   EXPECT_EQ(printed, sent);
+}
+
+// Whatever another user of the PC put in the shared folder under the
+// image file's name, the label prints, and the log says why no file was
+// written.
+TEST_F(PrintingEndpointsTest, ALabelPrintsWhateverIsPlantedInTheSharedFolder) {
+  standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
+  std::filesystem::create_directories(ImageFile().parent_path());
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a folder", [] { std::filesystem::create_directory(ImageFile()); }},
+      {"a read-only file",
+       [] {
+         std::ofstream(ImageFile(), std::ios::binary) << "planted";
+         std::filesystem::permissions(ImageFile(), std::filesystem::perms::owner_read);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.plant();
+    std::string log;
+    EXPECT_EQ(PostJsonLogged("/ovapi/PrintImage?printName=ORVI", log, "h," + Base64(SolidPng(33))), kPrinted)
+        << c.what;
+    EXPECT_NE(log.find("; the label is printed from memory.\n"), std::string::npos) << c.what << "\n" << log;
+    ASSERT_FALSE(standin::Jobs().empty()) << c.what;
+    EXPECT_EQ(standin::Jobs().back().pages.at(0).At(0, 0), 0xFF212121u) << c.what;
+    std::filesystem::remove(ImageFile());
+  }
+  EXPECT_EQ(standin::Jobs().size(), 2u);
+}
+
+// Prints waiting for the printer hold their workers: beyond the slots for
+// such requests another print is refused at once, so that the workers are
+// never all waiting; the waiting ones print in turn.
+TEST_F(PrintingEndpointsTest, PrintsBeyondTheWaitingSlotsAreRefusedAtOnce) {
+  server_.set_long_request_limit(1);
+  standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
+  const std::string body = "h," + Base64(SolidPng(44));
+  testing::internal::CaptureStdout();
+  std::future<std::string> waiting;
+  std::string refused;
+  {
+    const orvi::PrinterTurn held(orvi::ThePrinter(), std::chrono::milliseconds(0));  // another job prints
+    waiting = std::async(std::launch::async, [&] { return Post("/ovapi/PrintImage?printName=ORVI", body); });
+    while (orvi::ThePrinter().Queued() < 2) std::this_thread::yield();
+    refused = Post("/ovapi/PrintImage?printName=ORVI", body);
+  }
+  const auto printed = ParseRaw(waiting.get());
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ParseRaw(refused).body, Refused("Printer is busy"));
+  EXPECT_NE(log.find("PrintImage: as many prints as the service takes at once are waiting; nothing printed.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(printed.body, kPrinted);
+  EXPECT_EQ(standin::Jobs().size(), 1u);
+}
+
+// 999 copies of a page-sized label hold the printer for one page where the
+// driver makes copies, and are refused at once where it does not; a second
+// client's label meanwhile prints and is answered promptly.
+TEST_F(PrintingEndpointsTest, NineHundredNinetyNineCopiesHoldThePrinterForOnePageAtMost) {
+  standin::Queue copier = standin::MakeQueue(L"Copier", 306);
+  copier.maxCopies = 9999;
+  standin::InstallQueue(copier);
+  standin::InstallQueue(standin::MakeQueue(L"ORVI", 306));
+  const std::string pageSized = "h," + Base64(test_support::SolidPng(2300, 3300, 0));
+  testing::internal::CaptureStdout();
+  for (const char* queue : {"Copier", "ORVI"}) {
+    auto copies = std::async(std::launch::async, [&] {
+      return ParseRaw(Post(std::string("/ovapi/PrintImage?copies=999&printName=") + queue, pageSized)).body;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto second = ParseRaw(Post("/ovapi/PrintImage?printName=ORVI", "h," + Base64(SolidPng(55))));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(second.body, kPrinted) << queue;
+    EXPECT_LT(took, std::chrono::seconds(20)) << queue;
+    EXPECT_EQ(copies.get(), std::string(queue) == "Copier" ? kPrinted : Refused("Too many copies of a label this large"))
+        << queue;
+  }
+  testing::internal::GetCapturedStdout();
+  size_t copierJobs = 0;
+  for (const auto& job : standin::Jobs()) {
+    if (job.queue != L"Copier") continue;
+    ++copierJobs;
+    EXPECT_EQ(job.pages.size(), 1u);
+    EXPECT_EQ(job.devmode.dmCopies, 999);
+  }
+  EXPECT_EQ(copierJobs, 1u);
+  EXPECT_EQ(standin::Jobs().size(), 3u) << "the refused copies reached the spooler";
 }
 
 }  // namespace

@@ -24,13 +24,8 @@ void AddResolution(const JsonTree& tree, const PrinterResolution& r) {
 }  // namespace
 
 void HandleGetPrinterResolution(const httplib::Request& req, httplib::Response& res) {
-  AddCorsHeaders(res);
-  JsonTree tree;
-  const std::string printerName = PrinterNameParam(req);
-  if (printerName.empty()) {
-    AddFailure(tree, "Printer name is required");
-  } else {
-    ResolutionOutcome outcome = GetPrinterResolution(printerName.c_str());
+  AnswerForNamedQueue(req, res, [](const JsonTree& tree, const std::string& name) {
+    ResolutionOutcome outcome = GetPrinterResolution(name.c_str());
     if (const auto* r = std::get_if<PrinterResolution>(&outcome)) {
       AddResolution(tree, *r);
     } else if (std::get<ResolutionFailure>(outcome) == ResolutionFailure::OpenPrinterFailed) {
@@ -38,8 +33,7 @@ void HandleGetPrinterResolution(const httplib::Request& req, httplib::Response& 
     } else {
       AddFailure(tree, "Failed to create printer DC");
     }
-  }
-  SendEnvelope(res, tree);
+  });
 }
 
 }  // namespace orvi

@@ -28,13 +28,8 @@ void AddStatus(const JsonTree& tree, const PrinterStatus& status) {
 }  // namespace
 
 void HandleGetPrinterStatus(const httplib::Request& req, httplib::Response& res) {
-  AddCorsHeaders(res);
-  JsonTree tree;
-  const std::string printerName = PrinterNameParam(req);
-  if (printerName.empty()) {
-    AddFailure(tree, "Printer name is required");
-  } else {
-    const StatusOutcome outcome = GetPrinterStatus(printerName);
+  AnswerForNamedQueue(req, res, [](const JsonTree& tree, const std::string& name) {
+    const StatusOutcome outcome = GetPrinterStatus(name);
     if (const auto* status = std::get_if<PrinterStatus>(&outcome)) {
       AddStatus(tree, *status);
     } else if (std::get<StatusFailure>(outcome) == StatusFailure::OpenPrinterFailed) {
@@ -42,8 +37,7 @@ void HandleGetPrinterStatus(const httplib::Request& req, httplib::Response& res)
     } else {
       AddFailure(tree, "Failed to read printer status");
     }
-  }
-  SendEnvelope(res, tree);
+  });
 }
 
 }  // namespace orvi

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "orvi_version.h"
 #include "standin/control.h"
 #include "support/raw_http.h"
 
@@ -64,7 +65,7 @@ class QuitTest : public ::testing::Test {
   // Without a drive of the test's own, the program's stand-in makes one up
   // in the temporary directory. Copies started by one test share a logon
   // session of their own; `name` names the copy's shell log and output.
-  pid_t Spawn(bool ownDrive, const std::string& name) {
+  pid_t Spawn(bool ownDrive, const std::string& name, const char* argument = nullptr) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("STANDIN_DRIVE_ROOT=", 0) != 0) env.emplace_back(*e);
@@ -80,15 +81,16 @@ class QuitTest : public ::testing::Test {
     std::string out = (dir_ / (name + ".stdout.txt")).string();
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     char exe[] = ORVI_PRINT_SERVICE_EXE;
-    char* argv[] = {exe, nullptr};
+    std::string arg = argument ? argument : "";
+    char* argv[] = {exe, argument ? arg.data() : nullptr, nullptr};
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, exe, &files, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&files);
     return pid;
   }
 
-  void Start(bool ownDrive = true) {
-    pid_ = Spawn(ownDrive, "first");
+  void Start(bool ownDrive = true, const char* argument = nullptr) {
+    pid_ = Spawn(ownDrive, "first", argument);
     ASSERT_TRUE(WaitForPort()) << "nothing listens on 127.0.0.1:6780";
     ASSERT_TRUE(WaitForShellLog(kIconAdded + kServing));
   }
@@ -178,6 +180,33 @@ TEST_F(QuitTest, QuitsWhileARequestIsInProgress) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(ShellLog(), kIconAdded + kServing + kIconDeleted);
   EXPECT_TRUE(held.ClosedByServer(1000));
+}
+
+// Closing the program writes the whole log before it ends: its start, the
+// request's lines and summary, its close. With the switch there is none.
+TEST_F(QuitTest, ClosingWritesTheWholeLog) {
+  const fs::path logFile = dir_ / "drive/C/Users/user/AppData/Local/ORVI/Logs/ORVIPrintService.log";
+  Start(true, "--no-log-file");
+  test_support::RawExchange(kPort, kPreflight);
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitForExit(std::chrono::seconds(3)), 0);
+  EXPECT_FALSE(fs::exists(logFile));
+  fs::remove(dir_ / "first.shell.log");
+
+  Start();
+  std::string answer = test_support::RawExchange(kPort, kPreflight);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 204 No Content\r\n", 0), 0u) << answer;
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitForExit(std::chrono::seconds(3)), 0);
+  std::ifstream in(logFile, std::ios::binary);
+  std::vector<std::string> texts;
+  for (std::string line; std::getline(in, line);) texts.push_back(line.substr(line.find("] ") + 2));
+  const std::vector<std::string> expected = {
+      "ORVIPrintService " ORVI_VERSION " started.\r",
+      "Serving on 127.0.0.1:6780.\r",
+      "OPTIONS /ovapi/PrintImage origin=none queue=none copies=none body=0 answer=HTTP 204 time=0ms\r",
+      "ORVIPrintService is closing.\r"};
+  EXPECT_EQ(texts, expected);
 }
 
 TEST_F(QuitTest, TheDriveTheStandInMadeUpGoesWithTheProgram) {

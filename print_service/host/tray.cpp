@@ -1,7 +1,11 @@
 #include "print_service/host/tray.h"
 
+#include <cwchar>
+#include <optional>
 #include <string>
 
+#include "log_file/rotating_file.h"
+#include "print_service/logging/service_log.h"
 #include "print_service/printing/log_line.h"
 #include "print_service/resources/resource_ids.h"
 
@@ -52,6 +56,17 @@ void ShowTrayMenu(HWND hwnd) {
   DestroyMenu(menu);
 }
 
+// Shows the log files in Explorer; the folder is made first, so that a log
+// not written yet still opens an (empty) folder.
+void OpenLogFolder() {
+  const std::optional<std::wstring> folder = ServiceLogFolder();
+  if (!folder) return LogLine("Could not open the log folder: the local application data folder is unknown.");
+  CreateFolderPath(*folder);
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", folder->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32) LogLine("Could not open the log folder: ShellExecuteW returned " + std::to_string(result));
+}
+
 }  // namespace
 
 void AddTrayIcon() {
@@ -95,13 +110,19 @@ LRESULT CALLBACK TrayWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       break;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDM_EXIT) DestroyWindow(hwnd);
+      if (LOWORD(wParam) == IDM_OPEN_LOG_FOLDER) OpenLogFolder();
       break;
     // The session ends, or the Restart Manager closes the program for an
     // installer (lParam ENDSESSION_CLOSEAPP): quit as through the menu, so
-    // the icon goes with the program. WM_QUERYENDSESSION keeps the default
-    // answer, TRUE: nothing here needs saving first.
+    // the icon goes with the program. The process may be ended without
+    // returning from the message loop, so the log is written out first.
+    // WM_QUERYENDSESSION keeps the default answer, TRUE: nothing else
+    // needs saving.
     case WM_ENDSESSION:
-      if (wParam) DestroyWindow(hwnd);
+      if (wParam) {
+        CloseServiceLog();
+        DestroyWindow(hwnd);
+      }
       break;
     case kTrayCallbackMessage:
       if (lParam == WM_LBUTTONDOWN) ShowTrayMenu(hwnd);

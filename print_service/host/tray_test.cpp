@@ -7,15 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "print_service/host/single_instance.h"
+#include "print_service/logging/service_log.h"
 #include "standin/control.h"
 #include "standin/control_user.h"
 
 namespace {
 
 const UINT kExit = 105;
+const UINT kOpenLogFolder = 120;
 
 class TrayTest : public ::testing::Test {
  protected:
@@ -161,9 +165,11 @@ TEST_F(TrayTest, MessageTable) {
       EXPECT_EQ(menus[0].flags, 0u);
       EXPECT_EQ(menus[0].at.x, 321);
       EXPECT_EQ(menus[0].at.y, 654);
-      ASSERT_EQ(menus[0].entries.size(), 1u);
-      EXPECT_EQ(menus[0].entries[0].text, L"退出(&X)");
-      EXPECT_EQ(menus[0].entries[0].id, kExit);
+      ASSERT_EQ(menus[0].entries.size(), 2u);
+      EXPECT_EQ(menus[0].entries[0].text, L"打开日志文件夹(&L)");
+      EXPECT_EQ(menus[0].entries[0].id, kOpenLogFolder);
+      EXPECT_EQ(menus[0].entries[1].text, L"退出(&X)");
+      EXPECT_EQ(menus[0].entries[1].id, kExit);
     }
     if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
@@ -175,6 +181,43 @@ TEST_F(TrayTest, AskedWhetherItMayCloseItSaysYesAndStays) {
   EXPECT_EQ(orvi::TrayWndProc(hwnd_, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
   EXPECT_FALSE(Destroyed());
   EXPECT_FALSE(QuitPosted());
+}
+
+// The folder is made when the log has not been written yet, so that the
+// item always opens it; the program goes on serving either way.
+TEST_F(TrayTest, OpenLogFolderShowsTheUsersLogFolder) {
+  const std::wstring folder = L"C:\\Users\\user\\AppData\\Local\\ORVI\\Logs";
+  for (bool shellFails : {false, true}) {
+    SCOPED_TRACE(shellFails ? "the shell cannot open it" : "the shell opens it");
+    if (shellFails) standin::FailCall("ShellExecuteW", ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(orvi::TrayWndProc(hwnd_, WM_COMMAND, kOpenLogFolder, 0), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(standin::MapPath(folder)));
+    EXPECT_EQ(standin::CallCount("ShellExecuteW"), shellFails ? 2 : 1);
+    const auto opened = standin::ShellExecutes();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].operation, L"open");
+    EXPECT_EQ(opened[0].file, folder);
+    EXPECT_EQ(opened[0].show, SW_SHOWNORMAL);
+    EXPECT_FALSE(Destroyed());
+  }
+}
+
+// Windows may end the process once WM_ENDSESSION is answered: every line
+// logged so far is on disk by then.
+TEST_F(TrayTest, TheEndOfTheSessionWritesTheWholeLog) {
+  const std::wstring folder = L"C:\\Users\\user\\AppData\\Local\\ORVI\\Logs";
+  orvi::LogWriter log(folder, orvi::kServiceLogName);
+  orvi::UseServiceLog(&log);
+  for (int i = 0; i < 2000; ++i) orvi::LogToServiceFile("line " + std::to_string(i));
+  EXPECT_EQ(orvi::TrayWndProc(hwnd_, WM_ENDSESSION, TRUE, 0), 0);
+  orvi::UseServiceLog(nullptr);
+  std::ifstream in(standin::MapPath(folder + L"\\ORVIPrintService.log"), std::ios::binary);
+  int lines = 0;
+  std::string last;
+  for (std::string line; std::getline(in, line); ++lines) last = line;
+  EXPECT_EQ(lines, 2001);  // and the program's closing line
+  EXPECT_NE(last.find("] ORVIPrintService is closing.\r"), std::string::npos) << last;
+  EXPECT_TRUE(Destroyed());
 }
 
 TEST_F(TrayTest, CreationMessagesKeepTheirDefaultResults) {

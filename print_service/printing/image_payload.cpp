@@ -7,7 +7,26 @@
 
 namespace orvi {
 
-std::optional<PrintRefusal> SaveImagePayload(std::string body, HeldImageFile& file) {
+namespace {
+
+void SaveImageFile(const std::string& picture, HeldImageFile& file) {
+  const std::optional<std::wstring> jpgFilePath = TempImageFilePath();
+  if (!jpgFilePath) {
+    LogLine("The label is printed from memory.");  // why is logged already
+    return;
+  }
+  if (file.Create(*jpgFilePath, picture)) {
+    LogLine("Picture file is saved to tempOV.JPG.");
+  } else {
+    LogLine("Could not create tempOV.JPG: " + std::to_string(static_cast<unsigned long>(GetLastError())) +
+            "; the label is printed from memory.");
+  }
+  LogLine("pic file is save to tempOV");
+}
+
+}  // namespace
+
+std::optional<PrintRefusal> SaveImagePayload(std::string body, std::string& picture, HeldImageFile& file) {
   // The payload is the text between the first comma and the next one (or
   // the end): it is decoded where it lies instead of being cut out of the
   // body, which may be tens of MB.
@@ -17,22 +36,13 @@ std::optional<PrintRefusal> SaveImagePayload(std::string body, HeldImageFile& fi
     return PrintRefusal::NoImage;
   }
   const size_t end = std::min(body.find(',', comma + 1), body.size());
-  std::string s_mat = Base64Decode(body.data() + comma + 1, end - comma - 1);
+  picture = Base64Decode(body.data() + comma + 1, end - comma - 1);
   std::string().swap(body);
-  if (s_mat.empty()) {
+  if (picture.empty()) {
     LogLine(" pic data is empty ");
     return PrintRefusal::NoImage;
   }
-  const std::optional<std::wstring> jpgFilePath = TempImageFilePath();
-  if (!jpgFilePath) return PrintRefusal::SaveFailed;  // already logged
-  const bool saved = file.Create(*jpgFilePath, s_mat);
-  if (saved) {
-    LogLine("Picture file is saved to tempOV.JPG.");
-  } else {
-    LogLine("Could not create tempOV.JPG: " + std::to_string(static_cast<unsigned long>(GetLastError())));
-  }
-  LogLine("pic file is save to tempOV");
-  if (!saved) return PrintRefusal::SaveFailed;
+  SaveImageFile(picture, file);
   return std::nullopt;
 }
 

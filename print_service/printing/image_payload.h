@@ -8,10 +8,13 @@
 
 namespace orvi {
 
-// Decodes the base64 text after the body's first comma and saves it as the
-// image file, held in `file` until the job is done, logging what happened.
-// The body is consumed: its text is released as soon as it is decoded. A
-// refusal when the body carries no image or the file cannot be written.
-std::optional<PrintRefusal> SaveImagePayload(std::string body, HeldImageFile& file);
+// Decodes the base64 text after the body's first comma into `picture` and
+// saves it as the image file, held in `file` until the job is done,
+// logging what happened. The body is consumed: its text is released as
+// soon as it is decoded. The label is printed from `picture`: when the file
+// cannot be written (the folder is shared by every user of the PC, who can
+// put a folder or a read-only file of that name there) the log says why
+// and nothing else changes. A refusal when the body carries no image.
+std::optional<PrintRefusal> SaveImagePayload(std::string body, std::string& picture, HeldImageFile& file);
 
 }  // namespace orvi

@@ -10,9 +10,11 @@ int Clamp(long long v) {
 }
 }  // namespace
 
+int PageDotsPerMm(short printQuality) { return printQuality == 306 || printQuality == 300 ? 12 : 8; }
+
 PaperSize LabelPaperSize(short printQuality, long long imageWidth, long long imageHeight) {
   PaperSize paper;
-  if (printQuality == 306 || printQuality == 300) {
+  if (PageDotsPerMm(printQuality) == 12) {
     paper.length = Clamp(imageWidth * 10 / 12);
     paper.width = Clamp(imageHeight * 10 / 12);
   } else {

@@ -13,8 +13,12 @@ struct PaperSize {
   int width = 0;   // along the image height
 };
 
-// 12 dots per millimetre for print quality 300 or 306, else 8; the 8-dot
-// length carries a factor of 10.05 (half a per cent of extra length).
+// The dots per millimetre a page is sized by: 12 for print quality 300 or
+// 306, else 8.
+int PageDotsPerMm(short printQuality);
+
+// The page at PageDotsPerMm; the 8-dot length carries a factor of 10.05
+// (half a per cent of extra length).
 PaperSize LabelPaperSize(short printQuality, long long imageWidth, long long imageHeight);
 
 // Whether both dimensions fit the device mode's 16-bit fields as a real

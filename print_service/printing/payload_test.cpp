@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -86,11 +87,17 @@ class SaveImagePayloadTest : public ::testing::Test {
   static std::filesystem::path File() {
     return standin::MapPath(std::string("C:\\Users\\Public\\tempOV.JPG"));
   }
-  // Saves into `file` and returns the log; `refusal` gets the outcome.
-  static std::string Save(const std::string& body, orvi::HeldImageFile& file,
+  // What the file holds, read past the stand-in's sharing rules.
+  static std::string FileBytes() {
+    std::ifstream in(File(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Saves into `file` and returns the log; `picture` and `refusal` get the
+  // outcome.
+  static std::string Save(const std::string& body, orvi::HeldImageFile& file, std::string& picture,
                           std::optional<orvi::PrintRefusal>& refusal) {
     testing::internal::CaptureStdout();
-    refusal = orvi::SaveImagePayload(body, file);
+    refusal = orvi::SaveImagePayload(body, picture, file);
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -99,7 +106,7 @@ constexpr const char* kSaved = "Picture file is saved to tempOV.JPG.\npic file i
 
 struct SaveCase {
   const char* body;
-  std::string bytes;  // what the held file holds; unused when refused
+  std::string bytes;  // the picture, which the held file holds too; unused when refused
   std::optional<orvi::PrintRefusal> refusal;
   std::string log;
 };
@@ -116,14 +123,14 @@ TEST_F(SaveImagePayloadTest, SavesTheTextBetweenTheFirstCommaAndTheNextOrNothing
   };
   for (const SaveCase& c : cases) {
     orvi::HeldImageFile file;
+    std::string picture;
     std::optional<orvi::PrintRefusal> refusal;
-    EXPECT_EQ(Save(c.body, file, refusal), c.log) << c.body;
+    EXPECT_EQ(Save(c.body, file, picture, refusal), c.log) << c.body;
     EXPECT_EQ(refusal, c.refusal) << c.body;
     EXPECT_EQ(file.held(), !c.refusal) << c.body;
-    std::string bytes;
-    if (file.held()) {
-      EXPECT_TRUE(file.ReadAll(bytes));
-      EXPECT_EQ(bytes, c.bytes) << c.body;
+    if (!c.refusal) {
+      EXPECT_EQ(picture, c.bytes) << c.body;
+      EXPECT_EQ(FileBytes(), c.bytes) << c.body;
     }
     file.Close();
     EXPECT_FALSE(std::filesystem::exists(File())) << c.body << ": the label stays behind";
@@ -134,8 +141,9 @@ TEST_F(SaveImagePayloadTest, SavesTheTextBetweenTheFirstCommaAndTheNextOrNothing
 // between its save and its print.
 TEST_F(SaveImagePayloadTest, NobodyElseCanTouchTheFileWhileItIsHeld) {
   orvi::HeldImageFile file;
+  std::string picture;
   std::optional<orvi::PrintRefusal> refusal;
-  Save("h,QUJD", file, refusal);
+  Save("h,QUJD", file, picture, refusal);
   ASSERT_TRUE(file.held());
   EXPECT_EQ(_wfopen(Path().c_str(), L"wb"), nullptr);
   EXPECT_EQ(_wfopen(Path().c_str(), L"rb"), nullptr);
@@ -144,44 +152,79 @@ TEST_F(SaveImagePayloadTest, NobodyElseCanTouchTheFileWhileItIsHeld) {
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(DeleteFileW(Path().c_str()));
-  std::string bytes;
-  EXPECT_TRUE(file.ReadAll(bytes));
-  EXPECT_EQ(bytes, "ABC");
+  EXPECT_EQ(FileBytes(), "ABC");
 }
 
-TEST_F(SaveImagePayloadTest, AFileLeftBehindIsReplacedAndOneHeldElsewhereRefusesTheSave) {
+TEST_F(SaveImagePayloadTest, AFileLeftBehindIsReplaced) {
   std::filesystem::create_directories(File().parent_path());
   std::ofstream(File(), std::ios::binary) << "an earlier label";
   {
     orvi::HeldImageFile file;
+    std::string picture;
     std::optional<orvi::PrintRefusal> refusal;
-    EXPECT_EQ(Save("h,QUJD", file, refusal), kSaved);
-    std::string bytes;
-    EXPECT_TRUE(file.ReadAll(bytes));
-    EXPECT_EQ(bytes, "ABC");
+    EXPECT_EQ(Save("h,QUJD", file, picture, refusal), kSaved);
+    EXPECT_EQ(FileBytes(), "ABC");
   }
   EXPECT_FALSE(std::filesystem::exists(File()));
-
-  HANDLE other = CreateFileW(Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  orvi::HeldImageFile file;
-  std::optional<orvi::PrintRefusal> refusal;
-  EXPECT_EQ(Save("h,QUJD", file, refusal), "Could not create tempOV.JPG: 32\npic file is save to tempOV\n");
-  EXPECT_EQ(refusal, orvi::PrintRefusal::SaveFailed);
-  EXPECT_FALSE(file.held());
-  CloseHandle(other);
 }
 
-TEST_F(SaveImagePayloadTest, NoFolderOrAPathOverMaxPathSavesNothing) {
+// Any user of the PC can put something of that name in the shared folder:
+// the picture is still there to print, and the log says why no file was
+// written.
+TEST_F(SaveImagePayloadTest, WhatAnotherUserPutsThereNeverStopsTheLabel) {
+  std::filesystem::create_directories(File().parent_path());
+  HANDLE heldElsewhere = INVALID_HANDLE_VALUE;
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    std::function<void()> remove;
+    const char* error;
+  } cases[] = {
+      {"a folder", [] { std::filesystem::create_directory(File()); },
+       [] { std::filesystem::remove(File()); }, "5"},
+      {"a read-only file",
+       [] {
+         std::ofstream(File(), std::ios::binary) << "planted";
+         std::filesystem::permissions(File(), std::filesystem::perms::owner_read);
+       },
+       [] { std::filesystem::remove(File()); }, "80"},
+      {"a file another program holds",
+       [&] {
+         heldElsewhere = CreateFileW(Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+       },
+       [&] { CloseHandle(heldElsewhere); }, "32"},
+  };
+  for (const auto& c : cases) {
+    c.plant();
+    orvi::HeldImageFile file;
+    std::string picture;
+    std::optional<orvi::PrintRefusal> refusal;
+    EXPECT_EQ(Save("h,QUJD", file, picture, refusal),
+              std::string("Could not create tempOV.JPG: ") + c.error +
+                  "; the label is printed from memory.\npic file is save to tempOV\n")
+        << c.what;
+    EXPECT_EQ(refusal, std::nullopt) << c.what;
+    EXPECT_EQ(picture, "ABC") << c.what;
+    EXPECT_FALSE(file.held()) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(File())) << c.what << ": what was planted is left alone";
+    c.remove();
+  }
+}
+
+TEST_F(SaveImagePayloadTest, NoFolderOrAPathOverMaxPathWritesNoFile) {
   orvi::HeldImageFile file;
+  std::string picture;
   std::optional<orvi::PrintRefusal> refusal;
   standin::FailCall("SHGetFolderPathW", ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Save("h,QUJD", file, refusal), "Failed to retrieve Common Documents folder path.\n");
-  EXPECT_EQ(refusal, orvi::PrintRefusal::SaveFailed);
+  EXPECT_EQ(Save("h,QUJD", file, picture, refusal),
+            "Failed to retrieve Common Documents folder path.\nThe label is printed from memory.\n");
+  EXPECT_EQ(refusal, std::nullopt);
+  EXPECT_EQ(picture, "ABC");
   standin::ClearFailures();
   standin::SetFolderPath(CSIDL_COMMON_DOCUMENTS, L"C:\\" + std::wstring(250, L'd') + L"\\Docs");
-  EXPECT_EQ(Save("h,QUJD", file, refusal), "Image file path is longer than MAX_PATH; not used.\n");
-  EXPECT_EQ(refusal, orvi::PrintRefusal::SaveFailed);
+  EXPECT_EQ(Save("h,QUJD", file, picture, refusal),
+            "Image file path is longer than MAX_PATH; not used.\nThe label is printed from memory.\n");
+  EXPECT_EQ(refusal, std::nullopt);
   EXPECT_EQ(standin::CallCount("CreateFileW"), 0);
 }
 

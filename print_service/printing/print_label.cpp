@@ -1,9 +1,9 @@
 #include "print_service/printing/print_label.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/win32.h"
+#include "print_service/printing/copies_plan.h"
 #include "print_service/printing/image.h"
 #include "print_service/printing/image_measure.h"
 #include "print_service/printing/log_line.h"
@@ -28,14 +28,11 @@ void LogDeviceCaps(HDC dc) {
           std::to_string(GetDeviceCaps(dc, PHYSICALHEIGHT)) + " pixels");
 }
 
-// The picture's bytes and size, read back from the held file and measured
-// from its header; no value after one log line.
-std::optional<ImageSize> ReadLabelImage(const HeldImageFile& file, std::string& bytes) {
-  std::optional<ImageSize> size;
-  if (!file.ReadAll(bytes) || !(size = MeasureImage(bytes))) {
-    LogLine("Could not load the image tempOV.JPG; nothing printed.");
-    return std::nullopt;
-  }
+// The picture's size, measured from its header; no value after one log
+// line.
+std::optional<ImageSize> MeasureLabelImage(const std::string& picture) {
+  std::optional<ImageSize> size = MeasureImage(picture);
+  if (!size) LogLine("Could not load the image tempOV.JPG; nothing printed.");
   return size;
 }
 
@@ -44,6 +41,23 @@ std::optional<ImageSize> ReadLabelImage(const HeldImageFile& file, std::string& 
 DWORD DriverMaxExtent(const std::wstring& queue, const DEVMODEW& devmode) {
   const int extent = DeviceCapabilitiesW(queue.c_str(), nullptr, DC_MAXEXTENT, nullptr, &devmode);
   return extent > 0 ? static_cast<DWORD>(extent) : 0;
+}
+
+// The copies of one page the driver makes itself, as DC_COPIES reports it;
+// 0 when it reports none.
+int DriverMaxCopies(const std::wstring& queue, const DEVMODEW& devmode) {
+  const int copies = DeviceCapabilitiesW(queue.c_str(), nullptr, DC_COPIES, nullptr, &devmode);
+  return copies > 0 ? copies : 0;
+}
+
+// How the job makes its copies of a picture of that size; no value, after
+// one log line, when they are over the budget.
+std::optional<CopiesPlan> LabelCopies(int copies, int driverMaxCopies, long long width, long long height) {
+  const std::optional<CopiesPlan> plan = PlanCopies(copies, driverMaxCopies, width * height);
+  if (!plan)
+    LogLine(std::to_string(copies) + " copies of " + PixelsText(width, height) + " are over " +
+            std::to_string(kCopiesPixelBudget) + " pixels for a driver that does not make copies; nothing printed.");
+  return plan;
 }
 
 // The label page for a picture, when the device mode can hold it and the
@@ -67,12 +81,31 @@ std::optional<PaperSize> LabelPage(const DEVMODEW& devmode, DWORD maxExtent, lon
   return paper;
 }
 
+// What the driver is told about the job: the queue's paper and copies.
+struct DriverLimits {
+  DWORD maxExtent = 0;      // DC_MAXEXTENT; 0 when it reports none
+  int maxCopies = 0;        // DC_COPIES; 0 when it reports none
+};
+
+// The page and the copies of a picture of that size; a refusal, after one
+// log line, when either cannot be had.
+std::optional<PrintRefusal> PlanLabel(const DEVMODEW& devmode, const DriverLimits& driver, int copies,
+                                      long long width, long long height, PaperSize& paper, CopiesPlan& plan) {
+  PrintRefusal refusal{};
+  const std::optional<PaperSize> page = LabelPage(devmode, driver.maxExtent, width, height, refusal);
+  if (!page) return refusal;
+  const std::optional<CopiesPlan> made = LabelCopies(copies, driver.maxCopies, width, height);
+  if (!made) return PrintRefusal::TooManyCopies;
+  paper = *page;
+  plan = *made;
+  return std::nullopt;
+}
+
 // One page with the picture; false, with the document aborted, when the
 // driver refused it.
 bool PrintOnePage(HDC dc, const CImage& img) {
   if (StartPage(dc) < 0) {
-    std::printf("StartPage 错误\n");
-    std::fflush(stdout);
+    LogPrintf("StartPage 错误\n");
     AbortDoc(dc);
     return false;
   }
@@ -82,8 +115,7 @@ bool PrintOnePage(HDC dc, const CImage& img) {
     AbortDoc(dc);
     return false;
   }
-  std::printf("1--位图大小：%d x %d\n", img.GetWidth(), img.GetHeight());
-  std::fflush(stdout);
+  LogPrintf("1--位图大小：%d x %d\n", img.GetWidth(), img.GetHeight());
   if (EndPage(dc) <= 0) {
     LogLine("EndPage failed: " + ErrorCode() + "; the job is aborted.");
     AbortDoc(dc);
@@ -92,10 +124,10 @@ bool PrintOnePage(HDC dc, const CImage& img) {
   return true;
 }
 
-// Starts the document, prints `copies` pages of the picture and ends it;
+// Starts the document, prints `pages` pages of the picture and ends it;
 // false when the spooler or the driver refused any step (the document is
 // then aborted). Copies are pages of one job, so the spooler holds one job.
-bool PrintPages(HDC dc, const CImage& img, int copies) {
+bool PrintPages(HDC dc, const CImage& img, int pages) {
   DOCINFOW doc_info{};
   doc_info.cbSize = sizeof(DOCINFOW);
   doc_info.lpszDocName = L"orvi label";
@@ -106,24 +138,23 @@ bool PrintPages(HDC dc, const CImage& img, int copies) {
             " | work id:" + std::to_string(jobId));
   LogLine("作业编号：" + std::to_string(jobId));
   if (jobId <= 0) return false;  // no document: nothing to draw on
-  for (int page = 0; page < copies; ++page)
+  for (int page = 0; page < pages; ++page)
     if (!PrintOnePage(dc, img)) return false;
   if (EndDoc(dc) <= 0) {
     LogLine("EndDoc failed: " + ErrorCode());
     return false;
   }
-  std::printf("打印顺利完成了. o(∩_∩)o \n");
-  std::fflush(stdout);
+  LogPrintf("打印顺利完成了. o(∩_∩)o \n");
   return true;
 }
 
 }  // namespace
 
-std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldImageFile& file, int copies) {
+std::optional<PrintRefusal> PrintLabelImage(std::string printName, std::string picture, int copies,
+                                            const std::function<bool()>& clientWaiting) {
   if (printName.empty()) printName = "ORVI";
 
-  std::string bytes;
-  const std::optional<ImageSize> size = ReadLabelImage(file, bytes);
+  const std::optional<ImageSize> size = MeasureLabelImage(picture);
   if (!size) return PrintRefusal::UnreadableImage;
   if (!WithinPixelBudget(*size)) {
     LogLine("Image of " + PixelsText(size->width, size->height) + " is over the limit of " +
@@ -162,29 +193,38 @@ std::optional<PrintRefusal> PrintLabelImage(std::string printName, const HeldIma
   }
   LogDeviceCaps(dc.get());
 
-  const DWORD maxExtent = DriverMaxExtent(queue.wide, *devmode);
-  PrintRefusal pageRefusal{};
-  if (!LabelPage(*devmode, maxExtent, size->width, size->height, pageRefusal)) return pageRefusal;
+  DriverLimits driver;
+  driver.maxExtent = DriverMaxExtent(queue.wide, *devmode);
+  driver.maxCopies = copies > 1 ? DriverMaxCopies(queue.wide, *devmode) : 0;
+  PaperSize paper;
+  CopiesPlan plan;
+  if (auto refusal = PlanLabel(*devmode, driver, copies, size->width, size->height, paper, plan)) return refusal;
   CImage img;
-  if (!img.Load(bytes)) {
+  if (!img.Load(picture)) {
     LogLine("Could not load the image tempOV.JPG; nothing printed.");
     return PrintRefusal::UnreadableImage;
   }
-  std::string().swap(bytes);
-  // The decoder has the last word on the size; its page is checked again.
-  const std::optional<PaperSize> paper =
-      LabelPage(*devmode, maxExtent, img.GetWidth(), img.GetHeight(), pageRefusal);
-  if (!paper) return pageRefusal;
+  std::string().swap(picture);
+  // The decoder has the last word on the size: its page and copies are
+  // planned again.
+  if (auto refusal = PlanLabel(*devmode, driver, copies, img.GetWidth(), img.GetHeight(), paper, plan))
+    return refusal;
 
-  ApplyLabelPage(*devmode, *paper);
-  std::printf("%d  %d", paper->length, paper->width);
-  std::fflush(stdout);
+  ApplyLabelPage(*devmode, paper);
+  ApplyCopies(*devmode, plan);
+  LogPrintf("%d  %d", paper.length, paper.width);
   ResetDCW(dc.get(), devmode);
   const WORD printQuality = static_cast<WORD>(devmode->dmPrintQuality);
   block.Unlock();
   LogLine("打印质量设置1: " + std::to_string(printQuality));
 
-  if (!PrintPages(dc.get(), img, copies)) return PrintRefusal::SpoolerRefused;
+  // A client that has gone would be told nothing of its label and send it
+  // again: its job does not start.
+  if (!clientWaiting()) {
+    LogLine("The client closed its connection before its job started; nothing printed.");
+    return PrintRefusal::ClientGone;
+  }
+  if (!PrintPages(dc.get(), img, plan.pages)) return PrintRefusal::SpoolerRefused;
   LogLine("打印质量设置2: " + std::to_string(printQuality));
   return std::nullopt;
 }

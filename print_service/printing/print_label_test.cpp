@@ -23,12 +23,6 @@ using test_support::Cp936;
 using test_support::DeclaredGif;
 using test_support::DeclaredPng;
 
-const std::wstring kImagePath = L"C:\\Users\\Public\\\\tempOV.JPG";
-
-std::filesystem::path ImageFile() {
-  return standin::MapPath(std::string("C:\\Users\\Public\\tempOV.JPG"));
-}
-
 void AppendTo(void* context, void* data, int size) {
   static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<size_t>(size));
 }
@@ -113,13 +107,10 @@ class PrintLabelTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   }
-  // Prints `image` as the held image file would hold it; returns the log.
-  std::string Print(const std::string& name, const std::string& image) {
-    std::filesystem::create_directories(ImageFile().parent_path());
-    orvi::HeldImageFile file;
-    EXPECT_TRUE(file.Create(kImagePath, image));
+  // Prints the picture `image` (an image file's bytes); returns the log.
+  std::string Print(const std::string& name, const std::string& image, int copies = 1) {
     testing::internal::CaptureStdout();
-    refusal_ = orvi::PrintLabelImage(name, file);
+    refusal_ = orvi::PrintLabelImage(name, image, copies);
     return testing::internal::GetCapturedStdout();
   }
   std::optional<orvi::PrintRefusal> refusal_;
@@ -245,8 +236,6 @@ TEST_F(PrintLabelTest, EveryFailingCallReleasesEverythingAndSendsNoBrokenJob) {
   const std::string drawn = applied + Cp936("作业编号：1\n1--位图大小：48 x 24\n");
   using R = orvi::PrintRefusal;
   const FailureCase cases[] = {
-      {"ReadFile", 0, "Could not load the image tempOV.JPG; nothing printed.\n", R::UnreadableImage,
-       FailureCase::NoJob},
       {"OpenPrinterW", 0, Cp936("无法打开打印机: ") + "5\n", R::OpenPrinterFailed, FailureCase::NoJob},
       {"DocumentPropertiesW", 0, "Could not read the printer's device mode: size -1\n",
        R::PrinterSettingsFailed, FailureCase::NoJob},
@@ -432,6 +421,57 @@ TEST_F(PrintLabelTest, PicturesWithoutALabelPageAreRefusedBeforeTheyAreDecoded) 
     } else {
       EXPECT_EQ(standin::Jobs().size(), 1u);
     }
+  }
+}
+
+// Copies cost one page where the driver makes them (DC_COPIES): the job
+// asks for them, collated, in its device mode. Elsewhere the job draws a
+// page per copy within the budget; copies beyond it are refused from the
+// picture's header, before anything is decoded or spooled.
+TEST_F(PrintLabelTest, CopiesCostOnePageWhereTheDriverMakesThem) {
+  using R = orvi::PrintRefusal;
+  const struct {
+    const char* what;
+    int driverMaxCopies;
+    std::string image;
+    int copies;
+    std::optional<R> refusal;
+    size_t pages;
+    short driverCopies;
+  } cases[] = {
+      {"999 page-sized labels, the driver copies", 9999, test_support::SolidPng(2300, 3300, 0), 999, std::nullopt,
+       1, 999},
+      {"999 page-sized labels, no driver copies", 0, DeclaredPng(2300, 3300), 999, R::TooManyCopies, 0, 0},
+      {"3 small labels, no driver copies", 0, PngBytes(48, 24), 3, std::nullopt, 3, 1},
+      {"3 small labels, the driver copies 2", 2, PngBytes(48, 24), 3, std::nullopt, 3, 1},
+      {"1 label, the driver copies", 9999, PngBytes(48, 24), 1, std::nullopt, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    standin::Reset();
+    standin::Queue queue = standin::MakeQueue(L"ORVI", 306);
+    queue.maxCopies = c.driverMaxCopies;
+    standin::InstallQueue(queue);
+    const std::string log = Print("ORVI", c.image, c.copies);
+    EXPECT_EQ(refusal_, c.refusal);
+    const auto jobs = standin::Jobs();
+    if (c.refusal) {
+      EXPECT_EQ(log, kCaps306 + "999 copies of 2300 x 3300 pixels are over 128000000 pixels for a driver that "
+                                "does not make copies; nothing printed.\n");
+      EXPECT_EQ(standin::CallCount("CreateDIBSection"), 0);
+      EXPECT_TRUE(jobs.empty());
+      continue;
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs[0].pages.size(), c.pages);
+    for (const auto& page : jobs[0].pages) EXPECT_EQ(page.pixels, jobs[0].pages[0].pixels);
+    const DEVMODEW& devmode = jobs[0].devmode;
+    EXPECT_EQ((devmode.dmFields & DM_COPIES) ? devmode.dmCopies : 1, c.driverCopies);
+    if (c.driverCopies > 1) {
+      EXPECT_TRUE(devmode.dmFields & DM_COLLATE);
+      EXPECT_EQ(devmode.dmCollate, DMCOLLATE_TRUE);
+    }
+    EXPECT_EQ(standin::FindQueue(L"ORVI")->devmode.dmCopies, 1) << "the queue's default changed";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/win32.h"
+#include "print_service/printing/label_driver.h"
 #include "print_service/printing/log_line.h"
 #include "print_service/printing/narrow_name.h"
 #include "print_service/printing/printer_filter.h"
@@ -40,18 +41,23 @@ bool EnumLocalQueues(std::vector<BYTE>& buffer, DWORD& returned) {
 
 }  // namespace
 
-std::vector<std::string> GetPrinterList(bool onlyLocal, bool onlyOnline, bool onlySupported) {
+std::vector<std::string> GetPrinterList(const PrinterFilters& filters) {
   std::vector<std::string> result;
   std::vector<BYTE> buffer;
   DWORD returned = 0;
   if (!EnumLocalQueues(buffer, returned)) return result;
 
-  const int mode = FilterMode(onlyLocal, onlyOnline, onlySupported);
+  const int mode = FilterMode(filters.onlyLocal, filters.onlyOnline, filters.onlySupported);
+  const std::optional<std::string> labelDriver =
+      filters.onlyLabelPrinters ? ReadLabelDriverName() : std::nullopt;
   const auto* records = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
   for (DWORD i = 0; i < returned; ++i) {
     std::string name = NarrowName(records[i].pPrinterName);
     LogLine(NarrowName(records[i].pServerName));
-    if (QueuePassesFilter(mode, records[i].Attributes, name)) result.push_back(std::move(name));
+    if (!QueuePassesFilter(mode, records[i].Attributes, name)) continue;
+    if (filters.onlyLabelPrinters && !IsLabelPrinter(labelDriver, NarrowName(records[i].pDriverName), name))
+      continue;
+    result.push_back(std::move(name));
   }
   LogLine("number " + std::to_string(returned));
   return result;

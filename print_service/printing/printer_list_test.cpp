@@ -1,9 +1,12 @@
 // GetPrinterList against the stand-in's spooler.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "print_service/printing/narrow_name.h"
 #include "print_service/printing/printer_list.h"
 #include "standin/control.h"
+#include "standin/control_registry.h"
 #include "standin/control_spooler.h"
 #include "support/test_support.h"
 
@@ -16,15 +19,16 @@ class PrinterListTest : public ::testing::Test {
     EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
   }
   static void Install(const std::wstring& name, DWORD attributes = 0,
-                      const std::wstring& server = L"") {
+                      const std::wstring& server = L"", const std::wstring& driver = L"Generic Driver") {
     standin::Queue q = standin::MakeQueue(name);
     q.attributes = attributes;
     q.serverName = server;
+    q.driverName = driver;
     standin::InstallQueue(q);
   }
-  std::vector<std::string> List(bool local, bool online, bool supported) {
+  std::vector<std::string> List(bool local, bool online, bool supported, bool labelPrinters = false) {
     testing::internal::CaptureStdout();
-    auto names = orvi::GetPrinterList(local, online, supported);
+    auto names = orvi::GetPrinterList({local, online, supported, labelPrinters});
     log = testing::internal::GetCapturedStdout();
     return names;
   }
@@ -44,6 +48,37 @@ TEST_F(PrinterListTest, FiltersInSpoolerOrderAndCountsEveryQueue) {
   EXPECT_EQ(log, "\\\\srv\n\n\n\nnumber 4\n");
   EXPECT_EQ(List(true, true, false), (Names{"ORVI", "ORVI 300DPI"}));
   EXPECT_EQ(List(true, true, true), (Names{"ORVI"}));
+}
+
+// The label printers are the queues of the detection service's driver,
+// whatever it named them; an office printer called ORVI is not one. Without
+// a recorded driver the supported names stand in for it.
+TEST_F(PrinterListTest, LabelPrintersAreTheQueuesOfTheLabelDriver) {
+  const char key[] = "HKLM\\SOFTWARE\\USB Printer Service ORVI";
+  const std::wstring label = L"ORVI Label Driver";
+  Install(L"ORVI", 0, L"", L"Office Laser Driver");
+  Install(L"ORVI #1", 0, L"", label);
+  Install(L"ORVI 300DPI", PRINTER_ATTRIBUTE_WORK_OFFLINE, L"", label);
+  Install(L"Versand", 0, L"", label);
+  Install(L"Q52 Label Printer");
+  struct Case {
+    std::optional<std::string> driverValue;
+    bool online;
+    Names listed;
+  };
+  const Case cases[] = {
+      {"ORVI Label Driver", false, {"ORVI #1", "ORVI 300DPI", "Versand"}},
+      {"ORVI Label Driver", true, {"ORVI #1", "Versand"}},
+      {"Another Driver", false, {}},
+      {"", false, {"ORVI", "Q52 Label Printer"}},
+      {std::nullopt, false, {"ORVI", "Q52 Label Printer"}},
+  };
+  for (const Case& c : cases) {
+    standin::DeleteRegistryValue(key, "DriverName");
+    if (c.driverValue) standin::SetRegistryString(key, "DriverName", *c.driverValue);
+    EXPECT_EQ(List(false, c.online, false, true), c.listed) << c.driverValue.value_or("(none)") << c.online;
+    EXPECT_EQ(log, "\n\n\n\n\nnumber 5\n");
+  }
 }
 
 TEST_F(PrinterListTest, NoQueuesGivesAnEmptyListAndNumberZero) {

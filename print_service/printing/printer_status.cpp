@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "print_service/printing/print_handles.h"
+#include "print_service/printing/printer_info.h"
 #include "print_service/printing/queue_name.h"
 
 namespace orvi {
@@ -57,18 +58,14 @@ PrinterStatus DescribePrinterStatus(DWORD status, DWORD attributes, DWORD jobs) 
   return described;
 }
 
-// Size query, allocation and the call again, as the spooler documents it.
 StatusOutcome GetPrinterStatus(const std::string& name) {
   PrinterHandle printer;
   OpenedQueueName queue;
   if (!OpenNamedQueue(name, printer, queue)) return StatusFailure::OpenPrinterFailed;
-  DWORD needed = 0;
-  GetPrinterW(printer.get(), 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return StatusFailure::StatusUnavailable;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer.get(), 2, buffer.data(), needed, &needed)) return StatusFailure::StatusUnavailable;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  return DescribePrinterStatus(info->Status, info->Attributes, info->cJobs);
+  std::vector<BYTE> buffer;
+  if (!ReadPrinterInfo2(printer.get(), buffer)) return StatusFailure::StatusUnavailable;
+  const PRINTER_INFO_2W& info = PrinterInfo2Of(buffer);
+  return DescribePrinterStatus(info.Status, info.Attributes, info.cJobs);
 }
 
 }  // namespace orvi

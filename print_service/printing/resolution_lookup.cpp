@@ -3,11 +3,10 @@
 #include "print_service/printing/resolution_lookup.h"
 
 #include <climits>
-#include <cstdarg>
-#include <cstddef>
-#include <cstdio>
 
 #include "platform/win32.h"
+#include "print_service/printing/default_devmode.h"
+#include "print_service/printing/log_line.h"
 #include "print_service/printing/print_handles.h"
 #include "print_service/printing/queue_name.h"
 #include "settings_store/settings_store.h"
@@ -15,51 +14,12 @@
 namespace orvi {
 namespace {
 
-void PrintLine(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::fflush(stdout);
-}
-
 const DataDirectoryTraces kReaderTraces = {
-    &PrintLine,
+    &LogPrintf,
     "GetPrinterResolution: RegOpenKeyEx failed, error=%d\n",
     "GetPrinterResolution: RegCreateKeyEx also failed, error=%d\n",
     "GetPrinterResolution: Fallback to HKCU failed, error=%d\n",
     "GetPrinterResolution: RegCreateKeyEx success, hKey=%p\n",
-};
-
-// The queue's default device mode in a locked movable block; empty when
-// the size, the block or the lock could not be had, or the spooler did not
-// fill it.
-class DevModeBlock {
- public:
-  DevModeBlock(HANDLE hPrinter, LPWSTR wideName) {
-    LONG size = DocumentPropertiesW(nullptr, hPrinter, wideName, nullptr, nullptr, 0);
-    if (size < static_cast<LONG>(offsetof(DEVMODEW, dmPrintQuality) + sizeof(short))) return;
-    block_ = GlobalAlloc(GHND, static_cast<SIZE_T>(size));
-    if (block_ == nullptr) return;
-    auto* locked = static_cast<DEVMODEW*>(GlobalLock(block_));
-    if (locked == nullptr) return;
-    if (DocumentPropertiesW(nullptr, hPrinter, wideName, locked, nullptr, DM_OUT_BUFFER) < 0) {
-      GlobalUnlock(block_);
-      return;
-    }
-    devMode_ = locked;
-  }
-  ~DevModeBlock() {
-    if (devMode_ != nullptr) GlobalUnlock(block_);
-    if (block_ != nullptr) GlobalFree(block_);
-  }
-  DevModeBlock(const DevModeBlock&) = delete;
-  DevModeBlock& operator=(const DevModeBlock&) = delete;
-  const DEVMODEW* get() const { return devMode_; }
-
- private:
-  HGLOBAL block_ = nullptr;
-  DEVMODEW* devMode_ = nullptr;
 };
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -112,7 +72,7 @@ int ReadCustomResolution(const char* printerName) {
                                           sizeof resolutionBuffer, szINIFile);
   if (copied == 0) return 0;
   int value = ParseCustomResolution(resolutionBuffer);
-  PrintLine("GetPrinterResolution: Found custom resolution: %d\n", value);
+  LogPrintf("GetPrinterResolution: Found custom resolution: %d\n", value);
   return value;
 }
 

@@ -1,15 +1,14 @@
 #include "print_service/printing/temp_image_file.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "print_service/printing/log_line.h"
 
 namespace orvi {
 
 namespace {
-// ReadFile and WriteFile move at most a DWORD at a time; smaller pieces
-// keep each call short.
+// WriteFile moves at most a DWORD at a time; smaller pieces keep each call
+// short.
 constexpr size_t kPieceBytes = 1 << 20;
 }  // namespace
 
@@ -25,8 +24,7 @@ std::optional<std::wstring> TempImagePathFromDocuments(const std::wstring& docum
 std::optional<std::wstring> TempImageFilePath() {
   WCHAR publicFolderPath[MAX_PATH] = {};
   if (SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, publicFolderPath) != S_OK) {
-    std::printf("Failed to retrieve Common Documents folder path.\n");
-    std::fflush(stdout);
+    LogPrintf("Failed to retrieve Common Documents folder path.\n");
     return std::nullopt;
   }
   publicFolderPath[MAX_PATH - 1] = 0;
@@ -52,21 +50,6 @@ bool HeldImageFile::Create(const std::wstring& path, const std::string& bytes) {
       return false;
     }
     done += written;
-  }
-  return true;
-}
-
-bool HeldImageFile::ReadAll(std::string& bytes) const {
-  bytes.clear();
-  if (!held() || SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
-  const DWORD size = GetFileSize(file_, nullptr);
-  if (size == INVALID_FILE_SIZE) return false;
-  bytes.resize(size);
-  for (size_t done = 0; done < bytes.size();) {
-    const DWORD piece = static_cast<DWORD>(std::min(kPieceBytes, bytes.size() - done));
-    DWORD got = 0;
-    if (!ReadFile(file_, &bytes[done], piece, &got, nullptr) || got == 0) return false;
-    done += got;
   }
   return true;
 }

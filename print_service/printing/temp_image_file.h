@@ -35,8 +35,6 @@ class HeldImageFile {
   // nothing it pointed at is written) and writes `bytes`. False, holding
   // nothing, when it cannot; the last error tells why.
   bool Create(const std::wstring& path, const std::string& bytes);
-  // Reads the whole file back; false when it cannot.
-  bool ReadAll(std::string& bytes) const;
   bool held() const { return file_ != INVALID_HANDLE_VALUE; }
   // Closes the file, which deletes it.
   void Close();

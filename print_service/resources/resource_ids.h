@@ -4,6 +4,7 @@
 #define IDI_TRAY_ICON 107
 #define IDR_TRAY_MENU 109
 #define IDM_EXIT 105
+#define IDM_OPEN_LOG_FOLDER 120
 
 // The tray's texts: the tip before the server's state is known, once it
 // serves, while the port is taken, and the balloon that says so once.

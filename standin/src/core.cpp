@@ -64,6 +64,7 @@ const char* KindName(HandleKind k) {
     case HandleKind::Service: return "service";
     case HandleKind::Image: return "image";
     case HandleKind::Mutex: return "mutex";
+    case HandleKind::EventSource: return "event source";
   }
   return "?";
 }

@@ -6,6 +6,7 @@
 
 #include "standin/control.h"
 #include "standin/control_demo.h"
+#include "standin/control_registry.h"
 #include "standin/control_spooler.h"
 #include "standin/control_text.h"
 
@@ -29,15 +30,70 @@ std::wstring Utf8ToWide(const std::string& s) {
   return out;
 }
 
+// The label driver the demonstration machine's detection service manages,
+// as an installation would have recorded it.
+const wchar_t kLabelDriver[] = L"ORVI Label Driver";
+const char kInstallationKey[] = "HKLM\\SOFTWARE\\USB Printer Service ORVI";
+
+// Label stock as label drivers offer it: width across the printhead, length
+// along the feed, in tenths of a millimetre.
+const Paper kLabelStock[] = {
+    {0, L"4 x 6 in", 1016, 1524},    {0, L"4 x 4 in", 1016, 1016},  {0, L"4 x 3 in", 1016, 762},
+    {0, L"4 x 2 in", 1016, 508},     {0, L"100 x 150 mm", 1000, 1500}, {0, L"100 x 50 mm", 1000, 500},
+    {0, L"2 x 1 in", 508, 254},      {0, L"50 x 30 mm", 500, 300},  {0, L"2 x 2 in", 508, 508},
+};
+const Paper kOfficePapers[] = {
+    {DMPAPER_LETTER, L"Letter", 2159, 2794}, {DMPAPER_A4, L"A4", 2100, 2970}, {DMPAPER_A3, L"A3", 2970, 4200}};
+
+int TenthsToDots(int tenths, int dpi) { return (tenths * dpi + 127) / 254; }
+
+// A label printer of the label driver whose printhead is `headMm` wide:
+// the stock that fits it, numbered as driver papers are (from DMPAPER_USER),
+// the first of them loaded; labels up to a metre long.
+void MakeLabelPrinter(Queue& q, int dpi, int headMm) {
+  q.driverName = kLabelDriver;
+  q.maxPaperWidth = headMm * 10;
+  q.maxPaperLength = 10000;
+  q.minPaperWidth = 100;
+  q.minPaperLength = 60;
+  for (const Paper& paper : kLabelStock) {
+    if (paper.width > q.maxPaperWidth) continue;
+    q.papers.push_back(paper);
+    q.papers.back().id = static_cast<WORD>(DMPAPER_USER + q.papers.size());
+  }
+  SetRegistryString(kInstallationKey, "DriverName", WideToAnsi(kLabelDriver));
+  if (q.papers.empty()) return;  // a head narrower than any stock listed
+  const Paper& loaded = q.papers.front();
+  q.devmode.dmPaperSize = static_cast<short>(loaded.id);
+  q.caps.physicalWidth = TenthsToDots(loaded.width, dpi);
+  q.caps.physicalHeight = TenthsToDots(loaded.length, dpi);
+}
+
+// An office printer: Letter loaded, up to A3.
+void MakeOfficePrinter(Queue& q, int dpi) {
+  q.driverName = L"Office Laser Driver";
+  q.maxPaperWidth = 2970;
+  q.maxPaperLength = 4200;
+  q.minPaperWidth = 760;
+  q.minPaperLength = 1270;
+  q.papers.assign(std::begin(kOfficePapers), std::end(kOfficePapers));
+  q.caps.physicalWidth = TenthsToDots(2159, dpi);
+  q.caps.physicalHeight = TenthsToDots(2794, dpi);
+}
+
 bool InstallOne(const std::string& entry) {
   std::string rest = entry;
   DWORD attributes = 0;
+  int headMm = 104;
+  int maxCopies = 0;
   for (;;) {
     size_t plus = rest.rfind('+');
     if (plus == std::string::npos) break;
     std::string flag = rest.substr(plus + 1);
     if (flag == "network") attributes |= PRINTER_ATTRIBUTE_NETWORK;
     else if (flag == "offline") attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+    else if (flag.rfind("head=", 0) == 0 && std::atoi(flag.c_str() + 5) > 0) headMm = std::atoi(flag.c_str() + 5);
+    else if (flag == "copies") maxCopies = 9999;
     else break;
     rest.erase(plus);
   }
@@ -47,13 +103,9 @@ bool InstallOne(const std::string& entry) {
   if (dpi <= 0 || dpi > 32767) return false;
   Queue q = MakeQueue(Utf8ToWide(rest.substr(0, at)), static_cast<short>(dpi));
   q.attributes = attributes;
-  q.caps.physicalWidth = dpi * 4;
-  q.caps.physicalHeight = dpi * 6;
-  // Label printers (up to 306 dpi here) take rolls 118 mm wide and labels
-  // up to a metre long; the others, office paper up to A3.
-  const bool labelPrinter = dpi <= 306;
-  q.maxPaperWidth = labelPrinter ? 1180 : 2970;
-  q.maxPaperLength = labelPrinter ? 10000 : 4200;
+  q.maxCopies = maxCopies;
+  if (dpi <= 306) MakeLabelPrinter(q, dpi, headMm);
+  else MakeOfficePrinter(q, dpi);
   InstallQueue(q);
   return true;
 }
@@ -105,7 +157,8 @@ int WriteJobsTo(const std::string& dir) {
     const Job& job = jobs[j];
     std::ofstream info(dir + "/job" + std::to_string(j + 1) + ".txt");
     info << "queue=" << WideToAnsi(job.queue) << "\ndocument=" << WideToAnsi(job.docName)
-         << "\nended=" << job.ended << "\naborted=" << job.aborted << "\n";
+         << "\nended=" << job.ended << "\naborted=" << job.aborted << "\ncopies="
+         << ((job.devmode.dmFields & DM_COPIES) ? job.devmode.dmCopies : 1) << "\n";
     for (size_t p = 0; p < job.pages.size(); ++p) {
       const Page& page = job.pages[p];
       if (page.width <= 0 || page.height <= 0) continue;

@@ -139,6 +139,14 @@ HANDLE Fail(DWORD error) {
   return INVALID_HANDLE_VALUE;
 }
 
+// FILE_ATTRIBUTE_READONLY stands here as a file without its owner's write
+// permission (the stand-in runs as root, whom the permission would not stop).
+bool IsReadOnly(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  return !ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 HANDLE OpenDevice(const std::string& path, DWORD access) {
   Files& f = files();
   std::lock_guard<std::mutex> lock(f.mutex);
@@ -162,6 +170,10 @@ HANDLE OpenOnDrive(const fs::path& mapped, DWORD access, DWORD share, DWORD disp
   std::lock_guard<std::mutex> lock(f.mutex);
   if (!SharingAllows(f, mapped, access, share)) return Fail(ERROR_SHARING_VIOLATION);
   bool existed = fs::exists(mapped, ec);
+  // CREATE_NEW fails for any file that exists, read-only or not.
+  const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL)) || disposition == CREATE_ALWAYS ||
+                      disposition == TRUNCATE_EXISTING;
+  if (existed && writes && disposition != CREATE_NEW && IsReadOnly(mapped)) return Fail(ERROR_ACCESS_DENIED);
   const char* mode = nullptr;
   switch (disposition) {
     case CREATE_NEW:
@@ -202,8 +214,7 @@ HANDLE OpenOnDrive(const fs::path& mapped, DWORD access, DWORD share, DWORD disp
 
 }  // namespace
 
-BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
-  STANDIN_ENTER("CreateDirectoryA", FALSE);
+static BOOL CreateDirectoryOnDrive(LPCSTR lpPathName) {
   DWORD error = 0;
   std::error_code ec;
   fs::path mapped = standin::MapPath(std::string(lpPathName ? lpPathName : ""));
@@ -221,6 +232,20 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  STANDIN_ENTER("CreateDirectoryA", FALSE);
+  return CreateDirectoryOnDrive(lpPathName);
+}
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  STANDIN_ENTER("CreateDirectoryW", FALSE);
+  if (lpPathName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return CreateDirectoryOnDrive(standin::WideToAnsi(lpPathName).c_str());
 }
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
@@ -266,7 +291,7 @@ std::optional<fs::path> ExistingFile(LPCSTR path) {
 }
 
 // A file that a handle holds without FILE_SHARE_DELETE cannot be deleted
-// or moved.
+// or moved (nor deleted when it is read-only).
 bool DeletableLocked(Files& f, const fs::path& path) {
   if (SharingAllows(f, path, kDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) return true;
   SetLastError(ERROR_SHARING_VIOLATION);
@@ -280,7 +305,7 @@ BOOL DeleteExisting(LPCSTR path) {
   std::lock_guard<std::mutex> lock(f.mutex);
   if (!DeletableLocked(f, *located)) return FALSE;
   std::error_code ec;
-  if (!fs::remove(*located, ec)) {
+  if (IsReadOnly(*located) || !fs::remove(*located, ec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -301,8 +326,7 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
 
 // Files only, on the mapped drive. An existing target is replaced only with
 // MOVEFILE_REPLACE_EXISTING, and not while a handle holds it.
-BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
-  STANDIN_ENTER("MoveFileExA", FALSE);
+static BOOL MoveExisting(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
   auto from = ExistingFile(lpExistingFileName);
   if (!from) return FALSE;
   DWORD error = 0;
@@ -333,6 +357,18 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
   return TRUE;
 }
 
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  STANDIN_ENTER("MoveFileExA", FALSE);
+  return MoveExisting(lpExistingFileName, lpNewFileName, dwFlags);
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  STANDIN_ENTER("MoveFileExW", FALSE);
+  const std::string from = lpExistingFileName ? standin::WideToAnsi(lpExistingFileName) : std::string();
+  const std::string to = lpNewFileName ? standin::WideToAnsi(lpNewFileName) : std::string();
+  return MoveExisting(lpExistingFileName ? from.c_str() : nullptr, lpNewFileName ? to.c_str() : nullptr, dwFlags);
+}
+
 // The open file behind `handle` when it was opened with `access`; else
 // null with the thread's last error set, as WriteFile and ReadFile report.
 static OpenFile* OpenForAccess(Files& f, HANDLE handle, DWORD access) {
@@ -361,8 +397,13 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   if (of.file) {
     std::fseek(of.file, of.position, SEEK_SET);
     written = std::fwrite(lpBuffer, 1, nNumberOfBytesToWrite, of.file);
-    std::fflush(of.file);
+    const bool flushed = std::fflush(of.file) == 0;
     of.position += static_cast<long>(written);
+    if (written < nNumberOfBytesToWrite || !flushed) {
+      if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = static_cast<DWORD>(written);
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
   }
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = static_cast<DWORD>(written);
   return TRUE;
@@ -461,7 +502,8 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
     SetLastError(located ? ERROR_FILE_NOT_FOUND : error);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return fs::is_directory(*located, ec) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (fs::is_directory(*located, ec)) return FILE_ATTRIBUTE_DIRECTORY;
+  return IsReadOnly(*located) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
 namespace standin {

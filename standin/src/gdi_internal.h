@@ -26,6 +26,7 @@ struct Dib {
 
 struct Dc {
   bool printer = false;
+  bool infoOnly = false;  // an information context: no documents
   std::wstring queue;
   DEVMODEW devmode{};
   DeviceCaps caps;

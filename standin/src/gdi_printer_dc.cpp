@@ -48,17 +48,16 @@ void CloseDocument(Dc& dc, bool aborted) {
   dc.job = -1;
 }
 
-}  // namespace
-
-HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
-  STANDIN_ENTER("CreateDCW", nullptr);
-  if (pwszDevice == nullptr) {
+// A printer DC of the queue `device`, or an information context of it.
+HDC OpenPrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
+  if (device == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   Dc dc;
   dc.printer = true;
-  dc.queue = pwszDevice;
+  dc.infoOnly = infoOnly;
+  dc.queue = device;
   bool found = WithModel([&](Model& m) {
     standin::Queue* q = standin::spooler_internal::Find(m, dc.queue);
     if (q == nullptr) return false;
@@ -74,6 +73,18 @@ HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) 
   std::lock_guard<std::mutex> lock(state().mutex);
   state().dcs[hdc] = dc;
   return hdc;
+}
+
+}  // namespace
+
+HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
+  STANDIN_ENTER("CreateDCW", nullptr);
+  return OpenPrinterDc(pwszDevice, pdm, false);
+}
+
+HDC WINAPI CreateICW(LPCWSTR, LPCWSTR pszDevice, LPCWSTR, const DEVMODEW* pdm) {
+  STANDIN_ENTER("CreateICW", nullptr);
+  return OpenPrinterDc(pszDevice, pdm, true);
 }
 
 HDC WINAPI CreateCompatibleDC(HDC) {
@@ -125,7 +136,7 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   std::lock_guard<std::mutex> lock(state().mutex);
   Dc* dc = FindPrinterDc(hdc);
   if (dc == nullptr) return SP_ERROR;
-  if (lpdi == nullptr || dc->job >= 0) {
+  if (lpdi == nullptr || dc->job >= 0 || dc->infoOnly) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }

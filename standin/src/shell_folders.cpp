@@ -29,6 +29,7 @@ const wchar_t* DefaultPath(int csidl) {
     case CSIDL_COMMON_DOCUMENTS: return L"C:\\Users\\Public\\Documents";
     case CSIDL_COMMON_APPDATA: return L"C:\\ProgramData";
     case CSIDL_APPDATA: return L"C:\\Users\\user\\AppData\\Roaming";
+    case CSIDL_LOCAL_APPDATA: return L"C:\\Users\\user\\AppData\\Local";
     default: return nullptr;
   }
 }

@@ -237,4 +237,33 @@ TEST_F(FilesTest, ADeleteOnCloseFileGoesWithItsLastHandleAndCannotBeDeletedBefor
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+// A read-only file (here: one without its owner's write permission) can be
+// read but neither written, replaced nor deleted; a new file of its name
+// cannot be created.
+TEST_F(FilesTest, AReadOnlyFileIsReadButNeverWrittenOrDeleted) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\D", nullptr));
+  const auto file = standin::MapPath(std::string("C:\\D\\r.bin"));
+  std::ofstream(file, std::ios::binary) << "kept";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  EXPECT_EQ(GetFileAttributesA("C:\\D\\r.bin"), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  const struct {
+    DWORD access, disposition, error;
+  } cases[] = {
+      {GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {GENERIC_READ, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+      {GENERIC_READ, TRUNCATE_EXISTING, ERROR_ACCESS_DENIED},
+      {GENERIC_READ | GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS},
+      {GENERIC_READ, OPEN_EXISTING, NO_ERROR},
+  };
+  for (const auto& c : cases) {
+    HANDLE h = CreateFileW(L"C:\\D\\r.bin", c.access, FILE_SHARE_READ, nullptr, c.disposition, 0, nullptr);
+    EXPECT_EQ(GetLastError(), c.error) << c.access << " " << c.disposition;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  EXPECT_FALSE(DeleteFileW(L"C:\\D\\r.bin"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+}
+
 }  // namespace

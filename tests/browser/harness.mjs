@@ -33,7 +33,7 @@ export const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 // JSON with long strings (data URLs) cut short.
 export const show = (v) => JSON.stringify(v, (k, x) => (typeof x === "string" && x.length > 200 ? x.slice(0, 60) + "…" : x));
 
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png" };
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".png": "image/png" };
 
 // Serves on a free loopback port the files `fileFor(path)` names ("" for
 // none: 404). Resolves to the server.
@@ -83,10 +83,12 @@ export async function setLoopbackPermission(context, page, origin, setting) {
 // Compares the top-left `printable` part of a drawn label (a PNG data URL)
 // with a printed page (a PNG file): "match" or the first difference.
 // `near`: a page rasterised from a PDF, whose edges may move by one dot.
-export function comparePage(dataUrl, pagePng, printable, drawnPath, { near = false } = {}) {
+// `turn`: the degrees an upright label was turned clockwise for the printer.
+export function comparePage(dataUrl, pagePng, printable, drawnPath, { near = false, turn = 0 } = {}) {
   writeFileSync(drawnPath, Buffer.from(dataUrl.split(",")[1], "base64"));
   try {
-    return execFileSync("/usr/bin/python3", [join(here, "compare_page.py"), ...(near ? ["--near"] : []), drawnPath, pagePng,
+    return execFileSync("/usr/bin/python3", [join(here, "compare_page.py"), ...(near ? ["--near"] : []),
+      ...(turn ? ["--turn", String(turn)] : []), drawnPath, pagePng,
       String(printable.widthDots), String(printable.heightDots)], { encoding: "utf8" }).trim();
   } catch (err) {
     return ((err.stdout || "") + (err.stderr || "")).trim();

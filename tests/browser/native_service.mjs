@@ -7,18 +7,20 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
 // 乗标签机 in code page 936 holds the byte 0x5C (a backslash) in its first
-// character, which the service's JSON escapes.
+// character, which the service's JSON escapes. Queues up to 306 dpi are
+// label printers of the label driver, 4-inch ones unless `head` says.
 export const QUEUES = [
   { name: "ORVI", dpi: 306, supported: true },
   { name: "Q52 Label Printer", dpi: 203, supported: true },
-  { name: "ORVI300", dpi: 300, supported: true },
+  { name: "ORVI300", dpi: 300, supported: true, head: 56 },
   { name: "Office Laser", dpi: 600, network: true },
   { name: "Archive", dpi: 300, offline: true },
   { name: "乗标签机", dpi: 203, encodedName: "%81%5C%B1%EA%C7%A9%BB%FA" },
 ];
 
-function queueList() {
-  return QUEUES.map((q) => `${q.name}@${q.dpi}${q.network ? "+network" : ""}${q.offline ? "+offline" : ""}`).join(";");
+function queueList(queues) {
+  return queues.map((q) => `${q.name}@${q.dpi}${q.network ? "+network" : ""}${q.offline ? "+offline" : ""}` +
+    (q.head ? `+head=${q.head}` : "")).join(";");
 }
 
 async function answers() {
@@ -30,14 +32,14 @@ async function answers() {
   }
 }
 
-export async function startNativeService(executable, work) {
+export async function startNativeService(executable, work, queues = QUEUES) {
   // A second service on the port would share it with the first, and the
   // checks would talk to both.
   if (await answers()) throw new Error("something already answers on 127.0.0.1:6780; stop it first");
   const child = spawn(executable, [], {
     env: {
       ...process.env,
-      STANDIN_QUEUES: queueList(),
+      STANDIN_QUEUES: queueList(queues),
       STANDIN_JOB_DIR: work,
       STANDIN_DRIVE_ROOT: join(work, "drive"),
     },

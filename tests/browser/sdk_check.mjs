@@ -5,7 +5,7 @@
 // listing, resolution and geometry, labels printed through printLabel and
 // print, compared dot for dot with the pages the service printed.
 //
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { comparePage, createReport, ROOT, same, show } from "./harness.mjs";
@@ -20,11 +20,18 @@ const { check } = report;
 const TINY_PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACbtkNdAAAAEElEQVR42mNgYPjPxMDAAAAFCwEC8vJlTAAAAABJRU5ErkJggg==";
 
 // Labels the service should have printed, in order: the PNG of each page
-// as drawn, and the part of it that the page holds.
+// as drawn (upright), the part of it that the page holds, and the degrees
+// it was turned clockwise for the printer.
 const expectedJobs = [];
-function expectJob(what, queue, pngs, printable) {
-  expectedJobs.push({ what, queue, pngs, printable });
+function expectJob(what, queue, pngs, printable, turn = 0, label = null, geometry = null) {
+  expectedJobs.push({ what, queue, pngs, printable, turn, label, geometry });
 }
+// A PNG's width and height, from its header.
+function pngSize(path) {
+  const head = readFileSync(path);
+  return [head.readUInt32BE(16), head.readUInt32BE(20)];
+}
+const labelPrinterQueues = () => QUEUES.filter((q) => q.dpi <= 306).map((q) => q.name);
 
 const service = await startNativeService(serviceExe, work);
 let session;
@@ -40,13 +47,31 @@ async function checkRunning(page) {
     gbk && gbk.encodedName === QUEUES.find((q) => q.name === "乗标签机").encodedName, show(gbk));
 
   const filters = [
-    [{ supported: true }, QUEUES.filter((q) => q.supported)],
-    [{ local: true, online: true }, QUEUES.filter((q) => !q.network && !q.offline)],
+    [{ supported: true }, QUEUES.filter((q) => q.supported).map((q) => q.name)],
+    [{ local: true, online: true }, QUEUES.filter((q) => !q.network && !q.offline).map((q) => q.name)],
+    // By driver: the queues of the label driver, whatever their names.
+    [{ labelPrinters: true }, labelPrinterQueues()],
   ];
   for (const [options, expected] of filters) {
     const listed = await attempt(page, (o) => attempt(() => client.listPrinters(o)), options);
-    check(`listPrinters(${show(options)})`, same(names(listed), expected.map((q) => q.name)), show(listed));
+    check(`listPrinters(${show(options)})`, same(names(listed), expected), show(listed));
   }
+
+  const caps = await attempt(page, async () => ({
+    q52: await attempt(() => client.getCapabilities("Q52 Label Printer")),
+    narrow: await attempt(() => client.getCapabilities("ORVI300")),
+    office: await attempt(() => client.getCapabilities("Office Laser")),
+  }));
+  const q52 = caps.q52.value || {};
+  check("getCapabilities(Q52 Label Printer): a 4-inch label printer with 4 x 6 in loaded",
+    q52.labelPrinter === true && q52.driver === "ORVI Label Driver" && q52.pageDotsPerMm === 8 &&
+    same(q52.paper, { name: "4 x 6 in", widthMm: 101.6, lengthMm: 152.4 }) &&
+    same(q52.maxPaper, { widthMm: 104, lengthMm: 1000 }) && q52.landscapeRotation === 90, show(caps.q52));
+  check("getCapabilities(ORVI300): 2 inches across, 2 x 1 in loaded",
+    caps.narrow.value && caps.narrow.value.maxPaper.widthMm === 56 && caps.narrow.value.paper.name === "2 x 1 in",
+    show(caps.narrow));
+  check("getCapabilities(Office Laser): no label printer",
+    caps.office.value && caps.office.value.labelPrinter === false, show(caps.office));
 
   const orvi = await attempt(page, () => attempt(() => client.getResolution("ORVI")));
   check("getResolution(ORVI): 306 dpi and the driver's page",
@@ -54,36 +79,85 @@ async function checkRunning(page) {
 
   const geometry = await attempt(page, async () => attempt(async () => {
     const [printer] = (await client.listPrinters()).filter((p) => p.name === "ORVI300");
-    return orvi.labelGeometry(await client.getResolution(printer), { widthMm: 50, heightMm: 30 });
+    return orvi.labelGeometry(await client.getResolution(printer), { widthMm: 50.8, heightMm: 25.4 },
+      { capabilities: await client.getCapabilities(printer) });
   }));
-  check("ORVI300, 50 x 30 mm: a 600 x 360 picture whose page prints 591 x 354",
-    same(geometry.value && [geometry.value.picture, geometry.value.printable],
-      [{ widthDots: 600, heightDots: 360 }, { widthDots: 591, heightDots: 354 }]), show(geometry));
+  check("ORVI300, an upright 2 x 1 in label: turned 270 degrees, its top first, all of it printed",
+    same(geometry.value && [geometry.value.rotation, geometry.value.leadingEdge, geometry.value.canvas, geometry.value.printable],
+      [270, "top", { widthDots: 600, heightDots: 300 }, { widthDots: 600, heightDots: 300 }]), show(geometry));
+}
+
+// Prints a label through printLabel in the page; its upright canvas as a
+// PNG and its geometry, or the error.
+function printLabelIn(page, queue, size, { beyond = false, copies } = {}) {
+  return attempt(page, ([q, s, b, c]) => attempt(async () => {
+    const r = await client.printLabel(q, s, b ? labelBeyond(q) : sampleLabel(q), c ? { copies: c } : {});
+    return { png: r.canvas.toDataURL("image/png"), size: [r.canvas.width, r.canvas.height], geometry: r.geometry,
+      blackAndWhite: isBlackAndWhite(r.canvas), inkOutside: r.inkOutside,
+      picture: [r.picture.width, r.picture.height] };
+  }), [queue, size, beyond, copies]);
 }
 
 async function checkLabels(page) {
-  const label = await attempt(page, () => attempt(async () => {
-    const r = await client.printLabel("ORVI", { widthMm: 50, heightMm: 30 }, sampleLabel("ORVI 12345"));
-    return { ...r, png: r.canvas.toDataURL("image/png"), size: [r.canvas.width, r.canvas.height],
-      blackAndWhite: isBlackAndWhite(r.canvas), canvas: undefined };
-  }));
-  const v = label.value || {};
-  check("printLabel on ORVI: 50 x 30 mm drawn as 602 x 361 dots, all printable, 1-bit",
-    same(v.size, [602, 361]) && same(v.geometry && v.geometry.printable, { widthDots: 602, heightDots: 361 }) &&
-    v.inkOutside === false && v.blackAndWhite === true, show(label));
-  if (v.png) expectJob("printLabel on ORVI", "ORVI", [v.png], v.geometry.printable);
+  // The shipping label: upright 4 x 6 in on the 4-inch 203-dpi printer.
+  const shipping = await printLabelIn(page, "Q52 Label Printer", { widthMm: 101.6, heightMm: 152.4 });
+  const s = shipping.value || {};
+  check("an upright 4 x 6 in label at 203 dpi: drawn upright as 812 x 1218 dots, sent turned as 1213 x 813, 1-bit",
+    same(s.size, [812, 1218]) && same(s.picture, [1213, 813]) && s.geometry.rotation === 270 &&
+    same(s.geometry.printable, { widthDots: 812, heightDots: 1213 }) && s.blackAndWhite === true && s.inkOutside === false,
+    show(shipping));
+  // The label's dots at 203 dpi along the feed and across: its page may not be longer or wider.
+  if (s.png) expectJob("upright 4 x 6 in on Q52 Label Printer", "Q52 Label Printer", [s.png], s.geometry.printable, 270, [1218, 812]);
+
+  const small = await printLabelIn(page, "ORVI300", { widthMm: 50.8, heightMm: 25.4 });
+  const m = small.value || {};
+  check("an upright 2 x 1 in label at 300 dpi: 600 x 300 dots, all printed",
+    same(m.size, [600, 300]) && same(m.geometry && m.geometry.printable, { widthDots: 600, heightDots: 300 }), show(small));
+  if (m.png) expectJob("upright 2 x 1 in on ORVI300", "ORVI300", [m.png], m.geometry.printable, 270, [300, 600]);
+
+  const orvi = await printLabelIn(page, "ORVI", { widthMm: 50, heightMm: 30 });
+  const o = orvi.value || {};
+  check("printLabel on ORVI (306 dpi): 50 x 30 mm drawn as 602 x 361 dots, 601 x 361 of them printed",
+    same(o.size, [602, 361]) && same(o.geometry && o.geometry.printable, { widthDots: 601, heightDots: 361 }), show(orvi));
+  if (o.png) expectJob("printLabel on ORVI", "ORVI", [o.png], o.geometry.printable, o.geometry.rotation);
+
+  // Too wide either way for the 2-inch printer: refused before sending.
+  const wide = await printLabelIn(page, "ORVI300", { widthMm: 101.6, heightMm: 152.4 });
+  check("a 4 x 6 in label on the 2-inch printer: InvalidRequest naming its width, nothing sent",
+    wide.error === "InvalidRequest" && /56 mm across/.test(wide.message) && wide.status === undefined, show(wide));
+
+  // Sizes as people name them on each kind of label printer: the page is
+  // never longer or wider than the label, and the printed part the library
+  // reports is exactly what the page holds of the picture.
+  const table = [
+    ["Q52 Label Printer", 203, [[101.6, 152.4], [101.6, 76.2], [100, 150], [50.8, 25.4], [152.4, 101.6]]],
+    ["ORVI", 306, [[101.6, 152.4], [100, 150], [50.8, 25.4], [40, 25]]],
+    ["ORVI300", 300, [[50.8, 25.4], [50, 30], [25.4, 50.8]]],
+  ];
+  for (const [queue, dpi, sizes] of table) {
+    for (const [widthMm, heightMm] of sizes) {
+      const printed = await printLabelIn(page, queue, { widthMm, heightMm });
+      const what = `${widthMm} × ${heightMm} mm on ${queue}`;
+      if (!printed.value) {
+        check(`${what}: printed`, false, show(printed));
+        continue;
+      }
+      const g = printed.value.geometry;
+      const sideways = g.rotation === 0 || g.rotation === 180;
+      const dots = (mm) => Math.round((mm * dpi) / 25.4);
+      const label = sideways ? [dots(widthMm), dots(heightMm)] : [dots(heightMm), dots(widthMm)];
+      expectJob(what, queue, [printed.value.png], g.printable, g.rotation, label, g);
+    }
+  }
 
   const { consoleLines } = session;
   const warningsBefore = consoleLines.length;
-  const beyond = await attempt(page, () => attempt(async () => {
-    const r = await client.printLabel("ORVI300", { widthMm: 50, heightMm: 30 }, labelBeyond("ORVI300"));
-    return { ...r, png: r.canvas.toDataURL("image/png"), canvas: undefined };
-  }));
+  const beyond = await printLabelIn(page, "Q52 Label Printer", { widthMm: 101.6, heightMm: 152.4 }, { beyond: true });
   const b = beyond.value || {};
-  check("printLabel on ORVI300: a stripe past the printable part is reported",
-    b.inkOutside === true && consoleLines.slice(warningsBefore).some((l) => /^warning: printLabel: the drawing reaches outside the 591 x 354 dots/.test(l)),
+  check("printLabel on Q52 Label Printer: a stripe past the printed part is reported",
+    b.inkOutside === true && consoleLines.slice(warningsBefore).some((l) => /^warning: printLabel: the drawing reaches outside the 812 x 1213 dots/.test(l)),
     show(beyond) + "\n" + consoleLines.slice(warningsBefore).join("\n"));
-  if (b.png) expectJob("printLabel on ORVI300 (printable part)", "ORVI300", [b.png], b.geometry.printable);
+  if (b.png) expectJob("printLabel past the printed part", "Q52 Label Printer", [b.png], b.geometry.printable, 270);
 
   // A batch drawn on one canvas, each label printed at once without
   // waiting, from each kind of source.
@@ -152,13 +226,11 @@ async function checkService100(page) {
   check("getPrinterStatus of an unknown queue: PrinterNotFound", status.nowhere.error === "PrinterNotFound", show(status.nowhere));
   check("waitForQueueEmpty(ORVI) ends with no job waiting", status.empty.value && status.empty.value.jobs === 0, show(status.empty));
 
-  const copies = await attempt(page, () => attempt(async () => {
-    const r = await client.printLabel("Q52 Label Printer", { widthMm: 40, heightMm: 25 }, sampleLabel("3 copies"), { copies: 3 });
-    return { png: r.canvas.toDataURL("image/png"), printable: r.geometry.printable };
-  }));
+  const copies = await printLabelIn(page, "Q52 Label Printer", { widthMm: 40, heightMm: 25 }, { copies: 3 });
   check("printLabel with 3 copies is accepted", !copies.error, show(copies));
   if (copies.value) {
-    expectJob("3 copies, one job", "Q52 Label Printer", Array(3).fill(copies.value.png), copies.value.printable);
+    expectJob("3 copies, one job", "Q52 Label Printer", Array(3).fill(copies.value.png), copies.value.geometry.printable,
+      copies.value.geometry.rotation);
   }
 
   const gbk = await attempt(page, async () => {
@@ -169,13 +241,15 @@ async function checkService100(page) {
       utf8: await attempt(() => fresh.getResolution("乗标签机")),
       printed: await attempt(async () => {
         const r = await client.printLabel(printer, { widthMm: 30, heightMm: 20 }, sampleLabel("乗标签机"));
-        return { png: r.canvas.toDataURL("image/png"), printable: r.geometry.printable };
+        return { png: r.canvas.toDataURL("image/png"), printable: r.geometry.printable, turn: r.geometry.rotation };
       }),
     };
   });
   check("a non-ASCII queue reached by its listed bytes", gbk.listed.value && gbk.listed.value.xDpi === 203, show(gbk.listed));
   check("a non-ASCII queue reached by its name in UTF-8", gbk.utf8.value && gbk.utf8.value.xDpi === 203, show(gbk.utf8));
-  if (gbk.printed.value) expectJob("printLabel on 乗标签机", "乗标签机", [gbk.printed.value.png], gbk.printed.value.printable);
+  if (gbk.printed.value) {
+    expectJob("printLabel on 乗标签机", "乗标签机", [gbk.printed.value.png], gbk.printed.value.printable, gbk.printed.value.turn);
+  }
   else check("printLabel on a non-ASCII queue", false, show(gbk.printed));
 }
 
@@ -201,8 +275,23 @@ function comparePrintedJobs() {
       job.document === "orvi label" && job.pages.length === expected.pngs.length, show(job));
     for (const [p, png] of expected.pngs.entries()) {
       if (!job.pages[p] || !png) continue;
-      const out = comparePage(png, job.pages[p], expected.printable, join(work, `drawn${i + 1}-${p + 1}.png`));
-      check(`${expected.what}, page ${p + 1}: the printable part matches the canvas dot for dot`, out === "match", out);
+      if (expected.label) {
+        const page = pngSize(job.pages[p]);
+        check(`${expected.what}, page ${p + 1}: ${page.join(" x ")} dots, no longer or wider than the label`,
+          page[0] <= expected.label[0] && page[1] <= expected.label[1], show({ page, label: expected.label }));
+        if (expected.geometry) {
+          // What the page holds of the picture, told upright as the library tells it.
+          const { picture, rotation } = expected.geometry;
+          const held = [Math.min(picture.widthDots, page[0]), Math.min(picture.heightDots, page[1])];
+          const upright = rotation === 0 || rotation === 180 ? held : [held[1], held[0]];
+          check(`${expected.what}: the printed part reported, ${expected.printable.widthDots} × ${expected.printable.heightDots}, is what the page holds`,
+            same(upright, [expected.printable.widthDots, expected.printable.heightDots]), show({ upright, printable: expected.printable }));
+        }
+      }
+      const out = comparePage(png, job.pages[p], expected.printable, join(work, `drawn${i + 1}-${p + 1}.png`),
+        { turn: expected.turn });
+      const turned = expected.turn ? ` turned ${expected.turn} degrees` : "";
+      check(`${expected.what}, page ${p + 1}: the printed part matches the canvas${turned}, dot for dot`, out === "match", out);
     }
   }
 }

@@ -2,6 +2,7 @@
 // library served from two origins of this machine (one a page of this PC,
 // one counted a public site), chromium on them, and the checks of Local
 // Network Access, which need no particular service behind 127.0.0.1.
+import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -9,25 +10,50 @@ import { launchBrowser, ROOT, same, serveFiles, setLoopbackPermission, show, und
 
 const here = dirname(fileURLToPath(import.meta.url));
 const sdkDir = join(ROOT, "sdk", "js");
-// The guide's quick start, saved as written next to the library as npm
-// would install it.
+// The guide's quick start, saved as written in a folder where the library
+// was installed as the guide says.
 const quickStartDir = (work) => join(work, "quickstart");
 const pageFile = (work) => (path) => (path === "/" ? join(here, "sdk_page.html")
   : path === "/quickstart/" ? join(quickStartDir(work), "index.html")
-    : under("/quickstart/node_modules/orvi-print-client/", sdkDir, path) || under("/sdk/", sdkDir, path));
+    : under("/quickstart/", quickStartDir(work), path) || under("/sdk/", sdkDir, path));
+
+// A section of the guide, from its "## " heading to the next.
+export function guideSection(guide, heading) {
+  return (guide.split(`\n## ${heading}\n`)[1] || "").split("\n## ")[0];
+}
+const quickStartSection = (guide) => guideSection(guide, "Quick start");
 
 // The first ```html block after the guide's "## Quick start".
 export function quickStartPage(guide) {
-  const section = guide.split("\n## Quick start\n")[1] || "";
-  const match = /```html\n([\s\S]*?)```/.exec(section.split("\n## ")[0]);
+  return firstHtmlBlock(quickStartSection(guide));
+}
+export function firstHtmlBlock(section) {
+  const match = /```html\n([\s\S]*?)```/.exec(section);
   return match ? match[1] : "";
+}
+
+// Runs the section's first "npm install path/to/FILE.tgz" in `dir`, with
+// the library packed as it ships standing at path/to; throws when the
+// guide's file is not the one npm packs.
+export function installAsTheGuideSays(section, dir) {
+  const line = /^npm install (\S+)$/m.exec(section);
+  if (!line || !line[1].startsWith("path/to/")) throw new Error("the guide has no 'npm install path/to/...' line");
+  const packs = join(dir, "..", "packs");
+  mkdirSync(packs, { recursive: true });
+  const packed = execFileSync("npm", ["pack", "--pack-destination", packs, "--silent"], { cwd: sdkDir, encoding: "utf8" })
+    .trim().split("\n").at(-1);
+  const named = line[1].slice("path/to/".length);
+  if (named !== packed) throw new Error(`the guide installs ${named}, but the library packs as ${packed}`);
+  execFileSync("npm", ["install", "--offline", "--no-audit", "--no-fund", "--silent", join(packs, packed)], { cwd: dir });
 }
 
 export const names = (result) => (result.value || []).map((p) => p.name);
 
 export async function startSdkSession(work) {
   mkdirSync(quickStartDir(work), { recursive: true });
-  writeFileSync(join(quickStartDir(work), "index.html"), quickStartPage(readFileSync(join(ROOT, "docs", "API.md"), "utf8")));
+  const guide = readFileSync(join(ROOT, "docs", "API.md"), "utf8");
+  installAsTheGuideSays(quickStartSection(guide), quickStartDir(work));
+  writeFileSync(join(quickStartDir(work), "index.html"), quickStartPage(guide));
   const files = pageFile(work);
   const [loopbackServer, publicServer] = await Promise.all([serveFiles(files), serveFiles(files)]);
   const loopbackOrigin = `http://localhost:${loopbackServer.address().port}`;

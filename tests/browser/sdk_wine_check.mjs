@@ -1,13 +1,17 @@
 // The client library in the browser against the 32-bit ORVIPrintService
 // under Wine, printing through CUPS to cups-pdf (tests/wine/
-// test_client_library.sh starts both and passes PDF_DIR). The printed PDF,
-// rasterised at the queue's 300 dpi, must hold the canvas dot for dot in
-// the part the page prints; copies must make one PDF of that many pages;
-// the queue's status must follow its work-offline setting.
+// test_client_library.sh starts both, makes the offline queue's driver the
+// label driver and passes PDF_DIR). The printed PDF, rasterised at the
+// queue's 300 dpi, must hold the upright canvas turned the way the library
+// turned it, dot for dot in the part the page prints (Wine's PostScript
+// driver puts every job on an A4 page, so the dots at its corner tell, not
+// its size); copies must make one PDF of that many pages; the queue's
+// status must follow its work-offline setting.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { cupsPdfs, pageCount, rasterise } from "./cups_pdf.mjs";
 import { comparePage, createReport, same, show } from "./harness.mjs";
 import { names, startSdkSession } from "./sdk_session.mjs";
 
@@ -19,31 +23,7 @@ const report = createReport();
 const { check } = report;
 const TINY_PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAEAQAAAACbtkNdAAAAEElEQVR42mNgYPjPxMDAAAAFCwEC8vJlTAAAAABJRU5ErkJggg==";
 
-const pdfs = () => new Set(readdirSync(PDF_DIR).filter((f) => f.endsWith(".pdf")));
-// The PDF cups-pdf writes after `before`, once it has stopped growing.
-async function newPdf(before, limitMs = 60000) {
-  for (let t = 0; t < limitMs; t += 500) {
-    const fresh = [...pdfs()].filter((f) => !before.has(f));
-    if (fresh.length > 0) {
-      const file = join(PDF_DIR, fresh[0]);
-      let size = -1;
-      while (statSync(file).size !== size || size === 0) {
-        size = statSync(file).size;
-        await new Promise((r) => setTimeout(r, 700));
-      }
-      return { file, count: fresh.length };
-    }
-    await new Promise((r) => setTimeout(r, 500));
-  }
-  return null;
-}
-function pageCount(pdf) {
-  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [pdf], { encoding: "utf8" }))?.[1]);
-}
-function rasterise(pdf, page, prefix) {
-  execFileSync("pdftoppm", ["-r", "300", "-gray", "-png", "-f", String(page), "-l", String(page), "-singlefile", pdf, prefix]);
-  return prefix + ".png";
-}
+const { pdfs, newPdf } = cupsPdfs(PDF_DIR);
 
 let session;
 const guard = setTimeout(() => { console.log("FAIL - the Wine browser check took over 4 minutes"); process.exit(1); }, 240000);
@@ -60,14 +40,25 @@ try {
     names(listed.all).includes(QUEUE) && names(listed.all).includes(OFFLINE) &&
     names(listed.online).includes(QUEUE) && !names(listed.online).includes(OFFLINE), show(listed));
   check("supported: only ORVI", same(names(listed.supported), [QUEUE]), show(listed.supported));
+  const byDriver = await page.evaluate(() => attempt(() => client.listPrinters({ labelPrinters: true })));
+  check("label printers by driver: the queue of the label driver, whatever its name", same(names(byDriver), [OFFLINE]),
+    show(byDriver));
 
   const res = await page.evaluate(async (q) => attempt(async () => {
     const r = await client.getResolution(q);
-    return { r, g: orvi.labelGeometry(r, { widthMm: 50, heightMm: 30 }) };
+    const caps = await client.getCapabilities(q);
+    return { r, caps, g: orvi.labelGeometry(r, { widthMm: 101.6, heightMm: 152.4 }, { capabilities: caps }) };
   }), QUEUE);
-  check("getResolution: Wine's 300 dpi; 50 × 30 mm is a 600 × 360 picture whose page prints 591 × 354",
-    res.value && res.value.r.xDpi === 300 && res.value.r.page.widthDots > 0 &&
-    same([res.value.g.picture, res.value.g.printable], [{ widthDots: 600, heightDots: 360 }, { widthDots: 591, heightDots: 354 }]), show(res));
+  const caps = res.value ? res.value.caps : {};
+  check("getCapabilities of a CUPS queue: Wine's driver, 300 dpi, 12 dots per mm, A4 loaded among the papers it lists",
+    caps.driver === QUEUE && caps.labelPrinter === false && caps.xDpi === 300 && caps.pageDotsPerMm === 12 &&
+    caps.paper && caps.paper.name === "A4" && caps.maxPaper && caps.maxPaper.widthMm >= 210 &&
+    caps.papers.some((p) => p.name === "A4") && [90, 270].includes(caps.landscapeRotation), show(caps));
+  check("getResolution: Wine's 300 dpi; an upright 4 × 6 in label is turned and all of its 1200 × 1800 dots print",
+    res.value && res.value.r.xDpi === 300 && res.value.g.rotation === (caps.landscapeRotation === 270 ? 90 : 270) &&
+    same([res.value.g.canvas, res.value.g.picture, res.value.g.printable],
+      [{ widthDots: 1200, heightDots: 1800 }, { widthDots: 1829, heightDots: 1220 }, { widthDots: 1200, heightDots: 1800 }]),
+    show(res.value && res.value.g));
 
   const status = await page.evaluate(async ([q, off]) => ({
     on: await attempt(() => client.getPrinterStatus(q)),
@@ -79,24 +70,25 @@ try {
     same(status.off.value.states, ["work-offline"]), show(status.off));
   check("getPrinterStatus of an unknown queue: PrinterNotFound", status.nowhere.error === "PrinterNotFound", show(status.nowhere));
 
-  // One label, then three copies of another: each one PDF.
-  for (const [copies, text] of [[1, "ORVI 12345"], [3, "3 copies"]]) {
+  // An upright shipping label, then three copies of a small one: each one PDF.
+  const labels = [[1, "SHIP TO", { widthMm: 101.6, heightMm: 152.4 }], [3, "3 copies", { widthMm: 50, heightMm: 30 }]];
+  for (const [copies, text, size] of labels) {
+    const what = `${size.widthMm} × ${size.heightMm} mm, ${copies} cop${copies === 1 ? "y" : "ies"}`;
     const before = pdfs();
-    const label = await page.evaluate(async ([q, n, t]) => attempt(async () => {
-      const r = await client.printLabel(q, { widthMm: 50, heightMm: 30 }, sampleLabel(t), { copies: n });
+    const label = await page.evaluate(async ([q, n, t, s]) => attempt(async () => {
+      const r = await client.printLabel(q, s, sampleLabel(t), { copies: n });
       const empty = await client.waitForQueueEmpty(q, { timeoutMs: 20000 });
-      return { png: r.canvas.toDataURL("image/png"), printable: r.geometry.printable, jobs: empty.jobs };
-    }), [QUEUE, copies, text]);
-    check(`printLabel with ${copies} cop${copies === 1 ? "y" : "ies"}: resolves, then the queue is empty`,
-      label.value && label.value.jobs === 0, show(label));
+      return { png: r.canvas.toDataURL("image/png"), printable: r.geometry.printable, turn: r.geometry.rotation, jobs: empty.jobs };
+    }), [QUEUE, copies, text, size]);
+    check(`printLabel, ${what}: resolves, then the queue is empty`, label.value && label.value.jobs === 0, show(label));
     const pdf = await newPdf(before);
-    check(`${copies} cop${copies === 1 ? "y" : "ies"}: one PDF of ${copies} page(s)`, pdf && pdf.count === 1 && pageCount(pdf.file) === copies,
+    check(`${what}: one PDF of ${copies} page(s)`, pdf && pdf.count === 1 && pageCount(pdf.file) === copies,
       show(pdf && { ...pdf, pages: pageCount(pdf.file) }));
     if (!pdf || !label.value) continue;
     for (let p = 1; p <= Math.min(copies, pageCount(pdf.file)); p++) {
       const out = comparePage(label.value.png, rasterise(pdf.file, p, join(work, `c${copies}-p${p}`)), label.value.printable,
-        join(work, `drawn${copies}.png`), { near: true });
-      check(`${copies} cop${copies === 1 ? "y" : "ies"}, page ${p}: the printable part matches the canvas dot for dot (edges within a dot)`,
+        join(work, `drawn${copies}.png`), { near: true, turn: label.value.turn });
+      check(`${what}, page ${p}: the printed part matches the canvas turned ${label.value.turn} degrees, dot for dot (edges within a dot)`,
         out === "match", out);
     }
   }

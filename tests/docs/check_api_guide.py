@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-BASE_ENV = {"STANDIN_QUEUES": "ORVI@306;Q52 Label Printer@203;ORVI300@300;Office Laser@600+network"}
+BASE_ENV = {"STANDIN_QUEUES": "ORVI@306;Q52 Label Printer@203;ORVI300@300+head=56;Office Laser@600+network"}
 
 
 def exchanges(markdown):

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body(reinterpret_cast<const char*>(data), size);
   {
     orvi::HeldImageFile file;
-    orvi::SaveImagePayload(body, file);
+    std::string picture;
+    orvi::SaveImagePayload(body, picture, file);
   }
   for (size_t start = 0; start <= body.size();) {
     const size_t comma = std::min(body.find(',', start), body.size());

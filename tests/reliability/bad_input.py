@@ -264,8 +264,11 @@ def half_closed():
         s.close()
 
 
-case(P, "half-closed client (a good label, then SHUT_WR)", half_closed, 200, PRINTED, [PRINTED_LINE], jobs=1,
-     job_level=0)
+# It cannot be told from a client that has gone, for whom nothing is printed:
+# it is answered so.
+case(P, "half-closed client (a good label, then SHUT_WR)", half_closed, 200,
+     error_body("Connection closed before printing"),
+     [b"The client closed its connection before its job started; nothing printed."], [PRINTED_LINE])
 
 # Printer names, for both endpoints
 N = "printer name"
@@ -333,14 +336,15 @@ case(M, "bad chunk size",
      400, ERROR_400, [INCOMPLETE])
 
 
-# Slow clients and idle connections: the request head must arrive within
-# 10 s of its first byte (and no pause over the 5 s read timeout), a body at
-# 1 MiB/s after 10 s of grace.
+# Slow clients and idle connections: the request head (with a body of up to
+# 64 KiB) must arrive within 10 s of its first byte, a larger body at 1 MiB/s
+# after 10 s of grace.
 S = "slow and idle clients"
 
 
 def stalled_headers():
-    """Half a request line, then silence: the 5 s read timeout ends it."""
+    """Half a request line, then silence: the head deadline ends it, without
+    an answer."""
     s = socket.create_connection(("127.0.0.1", port))
     s.sendall(b"OPTIONS /ovapi/GetPr")
     s.settimeout(15)
@@ -351,7 +355,7 @@ def stalled_headers():
     s.close()
 
 
-case(S, "request line stops halfway", stalled_headers, check=lambda a, log, t: "" if 4.0 <= t <= 8.0 else
+case(S, "request line stops halfway", stalled_headers, check=lambda a, log, t: "" if 9.5 <= t <= 11.5 else
      "ended after %.1f s" % t)
 
 
@@ -393,7 +397,7 @@ def stalled_body():
 
 
 case(S, "PrintImage body stalls halfway", stalled_body, 400, ERROR_400, [INCOMPLETE], [PRINTED_LINE, b"start print"],
-     check=lambda a, log, t: "" if 4.0 <= t <= 8.0 else "answered after %.1f s" % t)
+     check=lambda a, log, t: "" if 9.5 <= t <= 11.5 else "answered after %.1f s" % t)
 
 
 def trickled_body():

@@ -69,6 +69,33 @@ def read_answer(sock, deadline):
     return Answer(data[:head_len + length])
 
 
+class AnswerStream:
+    """Answers read one after another from one socket, none lost when two
+    arrive together (pipelined requests)."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.data = b""
+
+    def _fill(self, deadline):
+        self.sock.settimeout(max(0.1, deadline - time.monotonic()))
+        piece = self.sock.recv(65536)
+        self.data += piece
+        return bool(piece)
+
+    def next(self, deadline):
+        """The next answer; None once the server has closed without one."""
+        while b"\r\n\r\n" not in self.data:
+            if not self._fill(deadline):
+                return None
+        head_len = self.data.index(b"\r\n\r\n") + 4
+        length = int(Answer(self.data[:head_len]).headers.get("Content-Length", "0"))
+        while len(self.data) < head_len + length and self._fill(deadline):
+            pass
+        answer, self.data = Answer(self.data[:head_len + length]), self.data[head_len + length:]
+        return answer
+
+
 def exchange(port, raw_request, timeout=30.0):
     """Sends `raw_request` on a new connection and reads one answer."""
     deadline = time.monotonic() + timeout

@@ -165,8 +165,8 @@ def load_section_body(name, asked, judge_rss):
 
 
 def sanitizer_section():
-    err = "".join(read("sanitize-%s.err" % phase) for phase in ("load", "bad", "decoder", "slow"))
-    ran = all(os.path.exists(os.path.join(out, "sanitize-%s.err" % phase)) for phase in ("load", "bad", "slow"))
+    err = "".join(read("sanitize-%s.err" % phase) for phase in ("load", "bad", "decoder", "slow", "attacks"))
+    ran = all(os.path.exists(os.path.join(out, "sanitize-%s.err" % phase)) for phase in ("load", "bad", "slow", "attacks"))
     reports = [l for l in err.splitlines() if re.search(r"ERROR: (Leak|Address)Sanitizer|runtime error:", l)]
     if reports:
         failures.append("sanitize: sanitizer reports")
@@ -248,7 +248,7 @@ def slow_section():
         ("Slow clients", lambda d: "%d trickling, %d idle, for %s s" % (d["trickling"], d["idle"], d["seconds"])),
         ("Page GetPrinters meanwhile: answered / wrong or late", lambda d: "%d / %d" % (d["page_requests"],
                                                                                       d["page_wrong"])),
-        ("Their time: mean / worst (limit 11 s)", lambda d: "%.3f / %.3f s" % (d["page_mean"], d["page_worst"])),
+        ("Their time: mean / worst (limit 1 s)", lambda d: "%.3f / %.3f s" % (d["page_mean"], d["page_worst"])),
         ("GetPrinters once they were gone (limit 0.5 s)", lambda d: ", ".join("%.3f" % t for t in d["after"]) + " s"),
         ("Trickling connections cut off / longest lived", lambda d: "%d / %.1f s" % (d["trickle_cut"],
                                                                                    d["trickle_longest"])),
@@ -269,11 +269,60 @@ def slow_section():
             failures.append("slow clients (%s)" % b)
         d = runs[b]
         goal("Slow clients, %s: 8 trickling and 2000 idle connections; a page's GetPrinters answered within "
-             "11 s meanwhile and within 0.5 s once they are gone" % BUILD_TITLES[b],
+             "1 s meanwhile and within 0.5 s once they are gone" % BUILD_TITLES[b],
              "worst %.3f s meanwhile (%d answered), worst %.3f s after" % (
                  d["page_worst"], d["page_requests"], max(d["after"] or [0])) if d else "no results",
              bool(d) and d["ok"])
     w()
+
+
+def attacks_section():
+    runs = {b: read_json(b + "-attacks.json", []) for b in BUILDS}
+    names = [r["attack"] for r in runs["native"] or runs["wine"]]
+    for b in BUILDS:
+        if not runs[b]:
+            failures.append("attacks (%s): no results" % b)
+        for r in runs[b]:
+            if not r["ok"]:
+                failures.append("attacks (%s): %s" % (b, r["attack"]))
+    for name in names:
+        w("#### " + name)
+        w()
+        w("| Figure | " + " | ".join(BUILD_TITLES[b] for b in BUILDS) + " |")
+        w("|---|" + "---|" * len(BUILDS))
+        by = {b: next((r for r in runs[b] if r["attack"] == name), None) for b in BUILDS}
+        rows = [
+            ("A new client's GetPrinters meanwhile: answers / median / 99th percentile / worst",
+             lambda r: "%d / %.3f / %.3f / %.3f s" % (r["latency"]["n"], r["latency"]["p50"], r["latency"]["p99"],
+                                                     r["latency"]["max"])),
+            ("VmRSS before / highest / after", lambda r: "%d / %d / %d kB" % (
+                r["before"]["rss_kb"], r["peak"]["rss_kb"], r["after"]["rss_kb"])),
+            ("Descriptors before / highest / after (of them TCP sockets)", lambda r: "%d / %d / %d (%d / %d / %d)" % (
+                r["before"]["fds"], r["peak"]["fds"], r["after"]["fds"], r["before"]["tcp_fds"],
+                r["peak"]["tcp_fds"], r["after"]["tcp_fds"])),
+            ("Threads before / highest / after", lambda r: "%d / %d / %d" % (
+                r["before"]["threads"], r["peak"]["threads"], r["after"]["threads"])),
+            ("What the attack met", lambda r: "; ".join("%s: %s" % (k, v) for k, v in sorted(r["detail"].items()))),
+            ("Verdict", lambda r: "pass" if r["ok"] else "FAIL: " + "; ".join(r["problems"])),
+        ]
+        for title, cell in rows:
+            w("| %s | %s |" % (title, " | ".join(cell(by[b]).replace("|", "\\|") if by[b] else "not run"
+                                                for b in BUILDS)))
+        w()
+    for b in ("native", "wine"):
+        hits = runs[b]
+        worst = max((r["latency"]["p99"] for r in hits), default=None)
+        goal("Attacks, %s: each of the %d attacks with 64 connections (or once) meets what it should; a new "
+             "client's GetPrinters meanwhile within 1 s (99th percentile)" % (BUILD_TITLES[b], len(names)),
+             "%d of %d pass; worst 99th percentile %s" % (
+                 sum(1 for r in hits if r["ok"]), len(hits), "%.3f s" % worst if worst is not None else "none"),
+             bool(hits) and all(r["ok"] for r in hits))
+    native = read_json("native-attacks-copies.json", {})
+    if native:
+        w("Natively the stand-in's job record of the 999 copies, written when the service quit: %s." % native["text"])
+        w()
+        if not native["ok"]:
+            failures.append("attacks (native): the 999 copies' job record: " + native["text"])
 
 
 def gtest_section(name):
@@ -315,14 +364,16 @@ w("- Machine: %s, %s, %d hardware threads, %s memory; load average when the run 
   "Wine checks share the machine)" % (platform.platform(), cpu_model(), os.cpu_count(), mem_total(),
                                       read("loadavg", "unknown").strip()))
 w("- Command: `scripts/reliability --seconds %s --lsan-seconds %s --wine-seconds %s --slow-seconds %s "
-  "--fuzz-seconds %s --connections %s --wine-connections %s`; descriptor limit %s"
+  "--attack-seconds %s --fuzz-seconds %s --connections %s --wine-connections %s`; descriptor limit %s"
   % (s.get("soak_seconds"), s.get("lsan_seconds"), s.get("wine_seconds"), s.get("slow_seconds"),
-     read("fuzz-seconds", "?").strip(), s.get("connections"), s.get("wine_connections"), s.get("descriptor_limit")))
+     s.get("attack_seconds"), read("fuzz-seconds", "?").strip(), s.get("connections"), s.get("wine_connections"),
+     s.get("descriptor_limit")))
 if fuzz_again:
-    w("- Fuzzing (section 4) was run again on %s with `scripts/reliability --fuzz-only --fuzz-seconds %s`."
+    w("- Fuzzing (section 5) was run again on %s with `scripts/reliability --fuzz-only --fuzz-seconds %s`."
       % (datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"), read("fuzz-seconds").strip()))
 w("- Services: the native `ORVIPrintService` and its `sanitize` build with the demonstration queues `ORVI` "
-  "306 dpi, `Q52 Label Printer` 203 dpi, `ORVI300` 300 dpi and `Office Laser` (network); and `ORVIPrintService.exe` "
+  "306 dpi, `Q52 Label Printer` 203 dpi, `ORVI300` 300 dpi, `Office Laser` (network) and `ORVIC` 306 dpi (its "
+  "driver makes copies); and `ORVIPrintService.exe` "
   "(%s build) under Wine with CUPS, printing to the cups-pdf queue `ORVI`. Each campaign runs in a process of "
   "its own." % s.get("win_preset"))
 w()
@@ -378,12 +429,24 @@ w()
 w("Eight connections trickle a request head one byte every 2 s and %s idle connections never send a byte; "
   "each is opened again as soon as the service closes it. Meanwhile a page's `GetPrinters` (a new connection, "
   "`Origin` and `Host: 127.0.0.1:6780`) is sent once a second: each must be answered with the right list "
-  "within the request head deadline (10 s) plus 1 s. When the slow clients are gone, five more must be "
+  "within 1 s. When the slow clients are gone, five more must be "
   "answered at once (0.5 s each at most) and the service must hold no more descriptors than before."
   % s.get("idle", 2000))
 w()
 slow_section()
-w("## 4. Fuzzing")
+w("## 4. Attacks")
+w()
+w("`tests/reliability/attacks.py`: what a client can do with requests the service accepts, each against the "
+  "running service while a page's `GetPrinters` (a new connection) is sent every 0.2 s and timed; the floods "
+  "last %s s with 64 connections, every connection opened again as soon as the service closes it. After each "
+  "the service must hold no more TCP sockets and threads than before (within 10 s; under Wine each thread "
+  "that prints keeps a Unix socket to cupsd from its first print on, which the total shows). Natively the 999 copies go "
+  "to `ORVIC` (a driver that makes copies) and `ORVI` (one that makes none); under Wine to `ORVIHELD`, a "
+  "cups-pdf queue kept stopped, whose held job shows what was spooled (then cancelled), and the second "
+  "client's label to `ORVI`, whose PDF must come out." % s.get("attack_seconds"))
+w()
+attacks_section()
+w("## 5. Fuzzing")
 w()
 w("`tests/fuzz/run_fuzz.sh payload` fuzzes the PrintImage body path (cut, decode, save) and fails when "
   "`Base64Decode` gives other bytes than the byte-at-a-time reference decoder for any piece; "

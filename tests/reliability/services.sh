@@ -18,7 +18,7 @@ wait_listening() {
   return 1
 }
 
-start_service() {  # name, phase (load, bad, decoder or slow)
+start_service() {  # name, phase (load, bad, decoder, slow or attacks)
   local name=$1 phase=$2
   if [ "$name" = wine ]; then
     wine "$WIN_BUILD/print_service/ORVIPrintService.exe" >"$out/wine-$phase.log" 2>"$out/wine-$phase.err" &
@@ -30,7 +30,7 @@ start_service() {  # name, phase (load, bad, decoder or slow)
   else
     local jobs=() drive=$PWD/$out/$name-$phase-drive
     mkdir -p "$drive"
-    if [ "$phase" = bad ] || [ "$phase" = decoder ]; then
+    if [ "$phase" = bad ] || [ "$phase" = decoder ] || [ "$phase" = attacks ]; then
       # Every job is kept and written out at the end, to be matched to the cases.
       mkdir -p "$out/$name-$phase-jobs"
       jobs=(STANDIN_JOB_DIR="$PWD/$out/$name-$phase-jobs")
@@ -81,14 +81,24 @@ load_options() {
 }
 spooler_of() { if [ "$1" = wine ]; then echo "pdf:$PDF_DIR"; else echo jobs; fi; }
 
-# The wineserver of this prefix.
-wineserver_pid() {
-  local pid
-  for pid in $(pgrep wineserver); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && { echo "$pid"; return; }
-  done
-  echo 0
+# Where the service writes tempOV.JPG (the attacks plant things there), and
+# the attacks' 999 copies of the largest label a queue takes: natively on
+# ORVIC, whose driver makes copies, and ORVI, whose driver does not (1 m
+# long and 104 mm wide, their printhead, at 306 dpi); under Wine 5000 x 5000
+# dots (the most pixels a picture may have) on a cups-pdf queue kept
+# stopped, whose held job shows what was spooled.
+public_dir_of() {
+  if [ "$1" = wine ]; then echo "$WINEPREFIX/drive_c/users/Public"; else echo "$PWD/$out/$1-attacks-drive/C/Users/Public"; fi
 }
+attack_options() {
+  if [ "$1" = wine ]; then
+    echo "--copies-queue ORVIHELD --cups-held --pdf-dir $PDF_DIR --server-pid $(wineserver_pid) --big-label 5000x5000"
+  else
+    echo "--copies-queue ORVIC --plain-queue ORVI --big-label 12000x1248"
+  fi
+}
+
+# (wineserver_pid comes from tests/wine/lib.sh, sourced by wine_campaign.)
 
 # Every print the soak answered must come out of cups-pdf: waits for them
 # (up to 10 minutes, cups-pdf renders each page) and writes "came answered".
@@ -114,6 +124,8 @@ wine_campaign() {  # load seconds, connections
   WIN_BUILD=build/$win_preset
   wine_used=1
   cups_ready ORVI
+  cups_ready ORVIHELD 2>/dev/null
+  cupsdisable ORVIHELD
   wine_prefix_ready
   wine_stop_all
   local before
@@ -121,6 +133,8 @@ wine_campaign() {  # load seconds, connections
   campaign_steps wine "$1" "$2"
   comm -13 <(echo "$before") <(pdfs_now) | xargs -r rm -f
   wine_stop_all
+  cancel -a ORVIHELD 2>/dev/null
+  lpadmin -x ORVIHELD
   flock -u 8
   flock -u 7
 }

@@ -2,8 +2,8 @@
 their request one byte every 2 s and idle ones that never send anything
 hold on for SECONDS (each reopened as soon as the service closes it), while
 a page asks GetPrinters once a second. Every such answer must be the right
-list within the request head deadline plus one second; once the slow
-clients are gone, at once. Prints one JSON summary.
+list within a second (they wait on the accepting thread, not on the
+workers); once the slow clients are gone, at once. Prints one JSON summary.
 
 usage: slow_clients.py PORT PID SECONDS [TRICKLING IDLE]   (defaults 8, 2000)"""
 import errno
@@ -21,6 +21,7 @@ port, pid, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 trickling = int(sys.argv[4]) if len(sys.argv) > 4 else 8
 idle_count = int(sys.argv[5]) if len(sys.argv) > 5 else 2000
 HEAD_DEADLINE = 10.0  # the service's limit for a request line and headers
+MEANWHILE = 1.0
 AT_ONCE = 0.5
 PAGE_REQUEST = request("POST", "/ovapi/GetPrinters", headers="Origin: http://localhost:8080\r\n").replace(
     b"Host: 127.0.0.1", b"Host: 127.0.0.1:6780")
@@ -174,10 +175,9 @@ def main():
     problems = []
     if expected is None:
         problems.append("no list before the slow clients came")
-    late = [d for d in during if not d["ok"] or d["seconds"] > HEAD_DEADLINE + 1]
+    late = [d for d in during if not d["ok"] or d["seconds"] > MEANWHILE]
     if late:
-        problems.append("%d of %d page requests wrong or later than %.0f s" % (len(late), len(during),
-                                                                               HEAD_DEADLINE + 1))
+        problems.append("%d of %d page requests wrong or later than %.0f s" % (len(late), len(during), MEANWHILE))
     if any(not a["ok"] or a["seconds"] > AT_ONCE for a in after):
         problems.append("after the slow clients left: %s" % after)
     if tally.trickle_longest > HEAD_DEADLINE + 1:

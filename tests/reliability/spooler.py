@@ -12,7 +12,9 @@ told apart from one that printed its own picture.
   quits (STANDIN_JOB_DIR): `spooler.py check RESULTS JOB_DIR` then matches
   them to the cases and adds what it finds to the results.
 
-usage: spooler.py check RESULTS_JSON JOB_DIR   (rewrites RESULTS_JSON)"""
+usage: spooler.py check RESULTS_JSON JOB_DIR   (rewrites RESULTS_JSON)
+       spooler.py copies JOB_DIR QUEUE: the jobs the attacks' 999 copies put
+       in QUEUE (a driver that makes copies), as one JSON object"""
 import glob
 import json
 import os
@@ -101,3 +103,20 @@ if __name__ == "__main__" and sys.argv[1:2] == ["check"]:
     checked = check_jobs(json.load(open(path)), job_dir)
     with open(path, "w") as f:
         json.dump(checked, f)
+
+
+def copies_jobs(job_dir, queue):
+    """The jobs of `queue` that asked the driver for 999 copies: there must
+    be one, of one page."""
+    found = []
+    for path in sorted(glob.glob(os.path.join(job_dir, "job*.txt"))):
+        info = dict(line.split("=", 1) for line in open(path, encoding="latin-1").read().splitlines() if "=" in line)
+        if info.get("queue") == queue and info.get("copies") == "999":
+            number = int(re.search(r"job(\d+)\.txt$", path).group(1))
+            found.append(len(glob.glob(os.path.join(job_dir, "job%d-page*.png" % number))))
+    text = "%d job(s) of 999 copies in %s, of %s page(s)" % (len(found), queue, ", ".join(map(str, found)) or "no")
+    return {"ok": found == [1], "text": text}
+
+
+if __name__ == "__main__" and sys.argv[1:2] == ["copies"]:
+    print(json.dumps(copies_jobs(sys.argv[2], sys.argv[3])))

@@ -133,6 +133,28 @@ bool RawConnection::ClosedByServer(int timeout_ms) {
   return n == 0 || (n < 0 && errno == ECONNRESET);  // a reset also ends it
 }
 
+std::string RawConnection::ReadUntilClosed(int timeout_ms, bool& closed) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  closed = false;
+  char buf[65536];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (fd_ < 0 || left <= 0) break;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+    if (n <= 0) {
+      closed = n == 0 || errno == ECONNRESET;
+      break;
+    }
+    buffer_.append(buf, static_cast<size_t>(n));
+  }
+  std::string out;
+  out.swap(buffer_);
+  return out;
+}
+
 bool CanConnect(const std::string& address, int port) {
   bool v6 = address.find(':') != std::string::npos;
   int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);

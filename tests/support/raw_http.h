@@ -40,6 +40,9 @@ class RawConnection {
   // True when the server closes the connection within the time, without
   // sending anything more.
   bool ClosedByServer(int timeout_ms = 5000);
+  // Everything the server sends until it closes the connection or the time
+  // runs out; `closed` tells which.
+  std::string ReadUntilClosed(int timeout_ms, bool& closed);
 
  private:
   bool Fill(int timeout_ms);  // reads more into buffer_; false on close or time-out

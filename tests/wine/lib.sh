@@ -68,6 +68,16 @@ prefix_processes() {
 }
 prefix_process_count() { prefix_processes "$1" | grep -c .; }
 
+# The wineserver of this prefix (0 when none runs). It holds the Unix side
+# of every socket, file and other waitable handle of the prefix's programs.
+wineserver_pid() {
+  local pid
+  for pid in $(pgrep wineserver); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && { echo "$pid"; return; }
+  done
+  echo 0
+}
+
 check() {  # check "what" command...
   local what=$1; shift
   checks=$((checks + 1))

@@ -10,7 +10,8 @@
 #    a FIFO nobody writes, so a read on it never returns. The service still
 #    reaches RUNNING, counts the silent printer with an all-zero block, adds
 #    the second printer's queue (on the FILE: port, which Wine keeps) with
-#    that printer's settings, and stops on STOP.
+#    that printer's settings, and stops on STOP. Its log file shows the
+#    run: the silent printer cut off after 2 s, the queue it added.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 QUEUE=ORVI
@@ -104,7 +105,7 @@ printf '\x5a\0\0\0\0\0\0\0\x07\x08\x09\x01' >"$keep_dir/answering"
 attach_printer "7&1a2b3c&0&0001" "$keep_dir/silent"
 attach_printer "7&1a2b3c&0&0002" "$keep_dir/answering"
 wine reg add "$key" /v PrinterPort /t REG_SZ /d "FILE:" /f "$REG_VIEW" >/dev/null
-rm -f "$DATA_DIR"/*  # the directory stays: the registry names it
+rm -f "$DATA_DIR"/*.ini "$DATA_DIR"/*.bin  # the directory stays: the registry names it
 
 started=$SECONDS
 wine net start "$SERVICE" >/dev/null 2>&1
@@ -124,6 +125,12 @@ check "with its printer attached the first queue is online again" test $((${attr
 
 wine net stop "$SERVICE" >/dev/null 2>&1
 check "STOP ends in STOPPED" wait_for_state STOPPED 30
+LOG=$DATA_DIR/Logs/ORVIDetectService.log
+check "the service's log shows the silent printer cut off in the run's summary" grep -q \
+  "Run: 2 printers attached, 2 valid (printer 1: no answer in 2000 ms, cut off and taken as an all-zero block, byte 11 = 0, valid; printer 2: byte 11 = 1, valid); queues of the driver: 1 before, 1 added" "$LOG"
+check "and the trace of the cancelled read" grep -q "GetPrinterConfig ReadFile .*: no answer in 2000 ms, read cancelled" "$LOG"
+check "the traces are in UTF-8" grep -q "enablePrinterNum有效的打印机数量=2" "$LOG"
+check "start and stop are in it too" grep -q "The service stopped." "$LOG"
 
 wine sc delete "$SERVICE" >/dev/null 2>&1
 finish

@@ -8,7 +8,7 @@
 # upgrades without and with a property and a repair, after each of which
 # the same session prints again without a logon and the hand-set values
 # stand; a refused downgrade; the uninstall, which keeps the queues'
-# settings files.
+# settings files and the logs.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/install_lib.sh"
 
@@ -69,6 +69,7 @@ done
 check_eq "the installation values, in the programs' registry view" "$QUEUE|$DRIVER|CUPS:$QUEUE" "$(values)"
 check_eq "Data Directory, no trailing backslash" 'C:\ProgramData\ORVI' "$(reg_value "$ORVI_KEY" 'Data Directory' "$REG_VIEW")"
 check "the data directory exists" test -d "$DATA_DIR"
+check "and its Logs folder" test -d "$DATA_DIR/Logs"
 check_eq "the Run value starts the installed tray program" "\"C:\\$PROGRAM_FILES\\ORVI\\ORVIPrintService.exe\"" \
   "$(reg_value "$RUN_KEY" ORVIPrintService "$REG_VIEW")"
 check_eq "no allow-list without ALLOWEDORIGINS" "" "$(reg_value "$ORVI_KEY" 'Allowed Origins' "$REG_VIEW")"
@@ -85,6 +86,8 @@ check_eq "the service wrote the queue's settings from the attached printer" \
   "$(printf '[Print Settings]\nResolution=306\nPrinttype=1\nThickness=2\nSpeed=3')" "$(tr -d '\r' <"$DATA_DIR/$QUEUE.ini" 2>/dev/null)"
 check_eq "and the first 63 bytes of its configuration block" "$(head -c 63 "$work/block.bin" | od -An -tx1)" \
   "$(od -An -tx1 "$DATA_DIR/$QUEUE.bin" 2>/dev/null)"
+check "the service logs its run in the Logs folder" \
+  grep -q "Run: 1 printers attached, 1 valid" "$DATA_DIR/Logs/ORVIDetectService.log"
 
 # --- A logon starts the tray program, which reads those settings and prints.
 wait_port_free || echo "note: port 6780 still has connections in TIME_WAIT"
@@ -96,6 +99,10 @@ answer=$(curl -s -d '' "http://127.0.0.1:6780/ovapi/GetPrinterResolution?printNa
 check "GetPrinterResolution answers with the recorded 306 dpi" \
   grep -qzP '(?s)"xDPI":\t306,\n\t\t"yDPI":\t306,.*"printQuality":\t306' <<<"$answer"
 check "the logged-on session prints" prints_label "$label"
+user_log() { find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/ORVI/Logs/ORVIPrintService.log' | head -1; }
+for _ in $(seq 20); do grep -q GetPrinterResolution "$(user_log)" 2>/dev/null && break; sleep 0.5; done
+check "the tray program logs the request in the user's own folder" \
+  grep -q "POST /ovapi/GetPrinterResolution origin=none queue=\"$QUEUE\" copies=none body=0 answer=HTTP 200" "$(user_log)"
 
 # --- What an administrator sets by hand after the install: the data
 # directory moved to another folder, and the web pages that may print.
@@ -166,4 +173,7 @@ check "the service is gone, and its recovery with its key" \
 check_eq "no product registered" "" "$(installed_versions)"
 check "the queue's settings files are kept in the moved data directory" \
   test -f "$WINEPREFIX/drive_c/ORVI-Data/$QUEUE.bin" -a -n "$(grep "Mark=1" "$WINEPREFIX/drive_c/ORVI-Data/$QUEUE.ini")"
+check "the service's log is kept" bash -c 'cat "$@" 2>/dev/null | grep -q "The service stopped."' _ \
+  "$DATA_DIR/Logs/ORVIDetectService.log" "$WINEPREFIX/drive_c/ORVI-Data/Logs/ORVIDetectService.log"
+check "the user's log is kept" test -s "$(user_log)"
 finish

@@ -13,8 +13,9 @@ zip=$dist/ORVI-$VERSION-win32.zip
 [ -f "$msi" ] || { echo "FAIL - $msi is missing (bash scripts/package.sh)"; exit 1; }
 
 # --- dist/
-check "SHA256SUMS covers the package, the zip and SIGNATURES" \
-  bash -c 'cd "$1" && sha256sum --quiet -c SHA256SUMS && [ "$(wc -l <SHA256SUMS)" -eq 3 ]' _ "$dist"
+check "SHA256SUMS covers the package, the zip, the client library and SIGNATURES" \
+  bash -c 'cd "$1" && sha256sum --quiet -c SHA256SUMS && [ "$(wc -l <SHA256SUMS)" -eq 4 ]' _ "$dist"
+check "the client library's tarball is the version's" test -f "$dist/orvi-print-client-$VERSION.tgz"
 check_eq "the zip holds the two programs, the install guide and the policy template" \
   "INSTALL.md ORVIDetectService.exe ORVIPrintService.exe PolicyDefinitions/ORVI.admx PolicyDefinitions/en-US/ORVI.adml PolicyDefinitions/zh-CN/ORVI.adml" \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')"
@@ -83,6 +84,8 @@ check_eq "both packages have the same components" "$(table Component | cut -f1 |
 rm -rf "$(dirname "$x64_msi")"
 check_eq "the data directory is created" "DATADIR CommonAppDataFolder ORVI / DataDirectory" \
   "$(row Directory DATADIR | tr '\t' ' ') / $(field_of CreateFolder DATADIR 2)"
+check_eq "and the detection service's log folder in it" "LOGSDIR DATADIR Logs / LogsDirectory" \
+  "$(row Directory LOGSDIR | tr '\t' ' ') / $(field_of CreateFolder LOGSDIR 2)"
 check_eq "the service: own process, automatic, normal errors, LocalSystem" \
   "USB Printer Service ORVI|USB Printer Service ORVI|16|2|1||DetectService" \
   "$(row ServiceInstall DetectService | awk -F'\t' -v OFS='|' '{print $2, $3, $4, $5, $6, $10, $12}')"

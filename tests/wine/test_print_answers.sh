@@ -3,7 +3,8 @@
 # prints and answers 10001; a request without an image of its own answers
 # 10002 and prints nothing (not the earlier label); pictures that declare too
 # many pixels are refused at once; a body over the limit gets 413 before it
-# is read; and the label does not stay behind in the all-users folder.
+# is read; and the label does not stay behind in the all-users folder. The
+# user's log file has each request's summary with its answer and reason.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work=$(mktemp -d)
 trap 'wine_stop_all; rm -rf "$work"' EXIT
@@ -77,6 +78,16 @@ check "the 413 carries the CORS headers" grep -qi '^Access-Control-Allow-Origin:
 before=$(pdfs_now)
 check_eq "the service prints normally afterwards" "$PRINTED" "$(print text/plain "$work/label.txt")"
 check "and its PDF comes out" test -n "$(new_pdf "$before")"
+
+LOG=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/ORVI/Logs/ORVIPrintService.log' | head -1)
+for _ in $(seq 20); do grep -q "answer=10001.*time=" "$LOG" 2>/dev/null && break; sleep 0.5; done
+summary='\] POST /ovapi/PrintImage origin=none queue="ORVI" copies=none body=[0-9]+ answer='
+check "the user's log has the printed label with its answer" grep -qE "${summary}10001 time=[0-9]+ms" "$LOG"
+check "and the refused picture with its reason" grep -qE "${summary}10002 \"Image is too large\" time=" "$LOG"
+check "and the body over the limit with its status" \
+  grep -qE '\] POST /ovapi/PrintImage origin=none queue=[^ ]+ copies=none body=67108865 answer=HTTP 413 time=' "$LOG"
+check "the spooler's lines are in UTF-8 under the print's request number" \
+  grep -qE '\[req [0-9]+\] 作业编号：[0-9]+' "$LOG"
 
 wine_stop_all
 if [ "$failures" -gt 0 ]; then iconv -f CP936 -t UTF-8 "$work/service.log" | tail -30 | sed 's/^/    /'; fi

@@ -3,6 +3,8 @@
 import { InvalidRequest, Timeout } from "./errors.js";
 import { readAnswer, unexpectedAnswer } from "./answers.js";
 import { loopbackPermission } from "./browser_gate.js";
+import { capabilitiesFrom } from "./capabilities.js";
+import { documentCalls } from "./document_calls.js";
 import { drawLabel } from "./label.js";
 import { displayName, nameParam, printersFromAnswer } from "./names.js";
 import { createPrintQueue } from "./print_queue.js";
@@ -41,6 +43,20 @@ function statusFrom(info) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// "1.10.0" is later than "1.9.2"; null stands for a service before 1.0.0.
+function atLeast(version, wanted) {
+  if (version === null) return false;
+  const a = version.split(".").map(Number);
+  const b = wanted.split(".").map(Number);
+  for (let i = 0; i < b.length; i++) {
+    if ((a[i] || 0) !== b[i]) return (a[i] || 0) > b[i];
+  }
+  return true;
+}
+
+// The service version that knows GetPrinterCapabilities and onlyLabelPrinters.
+const LABEL_PRINTERS_VERSION = "1.1.0";
 
 export function createClient({ baseUrl = DEFAULT_BASE_URL, timeoutMs = DEFAULT_TIMEOUT_MS, fetch } = {}) {
   const base = String(baseUrl).replace(/\/+$/, "");
@@ -97,6 +113,37 @@ export function createClient({ baseUrl = DEFAULT_BASE_URL, timeoutMs = DEFAULT_T
     return statusFrom(await call("/ovapi/GetPrinterStatus", printerQuery(printer), displayName(printer)));
   }
 
+  async function knowsLabelPrinters() {
+    return atLeast(await version(), LABEL_PRINTERS_VERSION);
+  }
+
+  async function getCapabilities(printer) {
+    const query = printerQuery(printer);
+    if (!(await knowsLabelPrinters())) {
+      throw new InvalidRequest(`getCapabilities needs ORVIPrintService ${LABEL_PRINTERS_VERSION} or later; this service is older`);
+    }
+    return capabilitiesFrom(await call("/ovapi/GetPrinterCapabilities", query, displayName(printer)));
+  }
+
+  // What printLabel sizes and turns a label by; an older service tells
+  // only the resolution, whose default page then stands for the stock.
+  async function labelPrinter(printer) {
+    const resolution = await getResolution(printer);
+    const capabilities = (await knowsLabelPrinters()) ? await getCapabilities(printer) : undefined;
+    return { resolution, capabilities };
+  }
+
+  // An older service ignores onlyLabelPrinters and would list every queue.
+  async function labelFilter(labelPrinters) {
+    if (!labelPrinters) return [];
+    if (await knowsLabelPrinters()) return ["onlyLabelPrinters"];
+    console.warn(`listPrinters: ORVIPrintService before ${LABEL_PRINTERS_VERSION} cannot tell label printers by ` +
+      "their driver; listing the supported model names instead");
+    return ["onlySupported"];
+  }
+
+  const documents = documentCalls({ labelPrinter, printerQuery, copiesQuery, sendPrint, prints });
+
   return {
     baseUrl: base,
 
@@ -106,9 +153,11 @@ export function createClient({ baseUrl = DEFAULT_BASE_URL, timeoutMs = DEFAULT_T
 
     version,
 
-    async listPrinters({ local = false, online = false, supported = false } = {}) {
+    async listPrinters({ local = false, online = false, supported = false, labelPrinters = false } = {}) {
       const flags = [["onlyLocal", local], ["onlyOnline", online], ["onlySupported", supported]];
-      const query = flags.filter(([, on]) => on).map(([name]) => name + "=1").join("&");
+      const names = flags.filter(([, on]) => on).map(([name]) => name);
+      for (const name of await labelFilter(labelPrinters)) if (!names.includes(name)) names.push(name);
+      const query = names.map((name) => name + "=1").join("&");
       const printers = printersFromAnswer(await call("/ovapi/GetPrinters", query));
       if (!printers) throw unexpectedAnswer("GetPrinters");
       for (const printer of printers) listed.set(printer.name, printer.encodedName);
@@ -118,6 +167,8 @@ export function createClient({ baseUrl = DEFAULT_BASE_URL, timeoutMs = DEFAULT_T
     getResolution,
 
     getPrinterStatus,
+
+    getCapabilities,
 
     // Waits for this client's own prints to be sent first.
     async waitForQueueEmpty(printer, { timeoutMs: limit = 60000, intervalMs = 500 } = {}) {
@@ -158,16 +209,26 @@ export function createClient({ baseUrl = DEFAULT_BASE_URL, timeoutMs = DEFAULT_T
         return Promise.reject(err);
       }
       return prints.run(async () => {
-        const resolution = await getResolution(printer);
-        const label = await drawLabel(resolution, size, draw, options);
+        const { resolution, capabilities } = await labelPrinter(printer);
+        let label;
+        try {
+          label = await drawLabel(resolution, size, draw, { ...options, capabilities });
+        } catch (err) {
+          if (err instanceof InvalidRequest) err.message = `${displayName(printer)}: ${err.message}`;
+          throw err;
+        }
         if (label.inkOutside) {
           const { widthDots, heightDots } = label.geometry.printable;
           console.warn(`printLabel: the drawing reaches outside the ${widthDots} x ${heightDots} dots ` +
             `that the page prints on "${displayName(printer)}"; that part is not printed`);
         }
-        await sendPrint(query, copiesParam, await canvasToDataUrl(label.canvas), printer);
-        return { ...label, resolution };
+        await sendPrint(query, copiesParam, await canvasToDataUrl(label.picture), printer);
+        return { ...label, resolution, capabilities };
       });
     },
+
+    printDocument: documents.printDocument,
+
+    renderDocument: documents.renderDocument,
   };
 }

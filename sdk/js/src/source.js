@@ -38,6 +38,9 @@ function copyPicture(picture) {
 }
 
 function takeSnapshot(source) {
+  // A label from drawLabel prints as its picture, turned the way the
+  // printer feeds; its canvas is the upright preview.
+  if (source && source.picture && source.geometry) return takeSnapshot(source.picture);
   if (typeof source === "string") {
     if (!/^data:[^,]*;base64,/i.test(source)) {
       throw new InvalidRequest("a text source must be a base64 data URL (data:image/png;base64,...)");
@@ -55,7 +58,7 @@ function takeSnapshot(source) {
     const copy = copyPicture(source);
     return () => canvasToDataUrl(copy);
   }
-  throw new InvalidRequest("print takes a canvas, an ImageBitmap, a Blob or a data URL");
+  throw new InvalidRequest("print takes a canvas, an ImageBitmap, a Blob, a data URL or a label from drawLabel");
 }
 
 // Returns a function that gives the body later; the picture is copied now.

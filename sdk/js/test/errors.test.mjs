@@ -20,9 +20,10 @@ async function failureOf(promise) {
 }
 
 test("the service's refusals of a print keep its reason", async () => {
-  const reasons = ["Image is required", "Failed to read image", "Failed to save image", "Image is too large",
+  const reasons = ["Image is required", "Failed to read image", "Image is too large",
     "Label is too large for the paper", "Label is too small for the paper", "Failed to read printer settings", "Failed to create printer DC",
-    "Spooler refused the job", "Copies must be a whole number from 1 to 999"];
+    "Spooler refused the job", "Copies must be a whole number from 1 to 999", "Too many copies of a label this large",
+    "Printer is busy", "Connection closed before printing"];
   for (const reason of reasons) {
     const { fetch } = fakeFetch(() => refused(reason));
     const err = await failureOf(createClient({ fetch }).print("ORVI", PNG));

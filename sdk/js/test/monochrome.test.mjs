@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { toMonochrome } from "../index.js";
-import { inkOutside } from "../src/monochrome.js";
+import { ditherToMonochrome, inkOutside } from "../src/monochrome.js";
 
 const image = (width, height, pixels) => ({ width, height, data: new Uint8ClampedArray(pixels.flat()) });
 
@@ -51,4 +51,23 @@ test("ink outside the printable part is found, and only there", () => {
     [at(3, 0, [0, 0, 0, 0]), false],      // transparent is paper
   ];
   for (const [picture, expected] of cases) assert.equal(inkOutside(picture, area), expected);
+});
+
+test("error diffusion keeps black and white as they are and turns a grey into its share of black dots", () => {
+  const flat = (grey, alpha = 255) => image(64, 64, Array.from({ length: 64 * 64 }, () => [grey, grey, grey, alpha]));
+  const blackShare = (img) => img.data.filter((v, i) => i % 4 === 0 && v === 0).length / (img.width * img.height);
+  const cases = [
+    // grey, alpha, share of black dots expected, within
+    [255, 255, 0, 0],
+    [0, 255, 1, 0],
+    [0, 0, 0, 0],            // transparent is paper
+    [128, 255, 0.5, 0.02],
+    [192, 255, 0.25, 0.02],
+    [64, 255, 0.75, 0.02],
+  ];
+  for (const [grey, alpha, share, within] of cases) {
+    const out = ditherToMonochrome(flat(grey, alpha));
+    assert.ok(out.data.every((v, i) => (i % 4 === 3 ? v === 255 : v === 0 || v === 255)), `${grey}: black and white`);
+    assert.ok(Math.abs(blackShare(out) - share) <= within, `${grey}/${alpha}: ${blackShare(out)} black`);
+  }
 });

@@ -4,7 +4,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 
 const tarball = resolve(process.argv[2]);
 const problems = [];
@@ -21,6 +21,12 @@ try {
   writeFileSync(join(project, "package.json"), JSON.stringify({ name: "a-page", private: true, type: "module" }));
   execFileSync("npm", ["install", "--offline", "--no-audit", "--no-fund", "--silent", tarball], { cwd: project, stdio: "inherit" });
   const installed = join(project, "node_modules", "orvi-print-client");
+  // The README's install line names this very file: it is how web
+  // developers get the library, no registry serving it.
+  const named = /^npm install path\/to\/(\S+\.tgz)$/m.exec(readFileSync(join(installed, "README.md"), "utf8"));
+  if (!named || named[1] !== basename(tarball)) {
+    problems.push(`the README installs ${named ? named[1] : "no tarball"}, but npm packs ${basename(tarball)}`);
+  }
   const declared = new Set([...readFileSync(join(installed, "index.d.ts"), "utf8")
     .matchAll(/^export (?:declare )?(?:function|class|const) (\w+)/gm)].map((m) => m[1]));
   writeFileSync(join(project, "names.mjs"),

@@ -35,7 +35,7 @@ void CountCall(const char* call);
 enum class HandleKind {
   Window, Menu, Icon, Printer, DC, Bitmap, GlobalMemory, LocalMemory,
   RegistryKey, File, Event, DevInfo, Module, WindowStation, Desktop,
-  DeviceNotify, Service, Image, Mutex
+  DeviceNotify, Service, Image, Mutex, EventSource
 };
 void* OpenHandle(HandleKind kind);
 // Registers an address the area chose itself (fixed memory blocks).

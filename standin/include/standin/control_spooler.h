@@ -21,6 +21,16 @@ struct DeviceCaps {
   int physicalHeight = 3300;
 };
 
+// A paper its driver offers (DeviceCapabilitiesW DC_PAPERS, DC_PAPERNAMES,
+// DC_PAPERSIZE): its DMPAPER number, name and size in tenths of a
+// millimetre as the paper stands in portrait.
+struct Paper {
+  WORD id = 0;
+  std::wstring name;
+  int width = 0;   // across the printhead
+  int length = 0;  // along the feed
+};
+
 struct Queue {
   std::wstring name;
   std::wstring serverName;  // empty: a queue of this machine
@@ -36,6 +46,15 @@ struct Queue {
   // DeviceCapabilitiesW(DC_MAXEXTENT) reports it; 0: the driver reports none.
   int maxPaperWidth = 0;
   int maxPaperLength = 0;
+  int minPaperWidth = 0;  // DC_MINEXTENT, in the same way
+  int minPaperLength = 0;
+  std::vector<Paper> papers;
+  // DC_ORIENTATION: the degrees portrait turns counterclockwise to make
+  // landscape; -1: the driver reports none.
+  int landscapeRotation = 90;
+  // The most copies of a page the driver makes itself (dmCopies), as
+  // DeviceCapabilitiesW(DC_COPIES) reports it; 0: the driver reports none.
+  int maxCopies = 0;
   std::map<std::string, DWORD> printerData;  // REG_DWORD values, e.g. "Position"
 };
 

@@ -65,6 +65,14 @@ struct ShownMenu {
 std::vector<ShownMenu> ShownMenus();
 HWND ForegroundWindow();
 
+// A folder or file the program opened with ShellExecuteW.
+struct ShellExecuteRecord {
+  std::wstring operation;  // empty for the default verb
+  std::wstring file;
+  INT show = 0;
+};
+std::vector<ShellExecuteRecord> ShellExecutes();
+
 struct WindowMessage {
   HWND hwnd;
   UINT message;

@@ -32,6 +32,9 @@ typedef DOCINFOW* LPDOCINFOW;
 
 HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort,
                      const DEVMODEW* pdm);
+// An information context: a printer DC that answers GetDeviceCaps but
+// starts no document.
+HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
 int WINAPI GetDeviceCaps(HDC hdc, int index);
 HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm);
 int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi);
@@ -41,10 +44,22 @@ int WINAPI EndDoc(HDC hdc);
 int WINAPI AbortDoc(HDC hdc);
 BOOL WINAPI DeleteDC(HDC hdc);
 
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
 #define DC_MAXEXTENT 5
-// DC_MAXEXTENT only: the largest paper of the queue's driver, dmPaperWidth
-// in the low word and dmPaperLength in the high word (tenths of a
-// millimetre); -1 when the queue is unknown or its driver reports none.
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+// What the queue's driver reports of itself, by queue name; -1 when the
+// queue is unknown or its driver reports nothing of that kind.
+// DC_MINEXTENT, DC_MAXEXTENT: the smallest and largest paper, dmPaperWidth
+//   in the low word and dmPaperLength in the high word (tenths of a mm).
+// DC_PAPERS, DC_PAPERSIZE, DC_PAPERNAMES: the number of papers; with an
+//   output, their WORD numbers, POINTs (width, length in tenths of a mm)
+//   or names of 64 characters each.
+// DC_ORIENTATION: 90 or 270, the turn from portrait to landscape.
+// DC_COPIES: the most copies of a page the driver makes itself.
 int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
                                const DEVMODEW* pDevMode);
 

@@ -45,3 +45,10 @@ struct NOTIFYICONDATAW {
 typedef NOTIFYICONDATAW* PNOTIFYICONDATAW;
 
 BOOL WINAPI Shell_NotifyIconW(DWORD dwMessage, PNOTIFYICONDATAW lpData);
+
+#define SW_SHOWNORMAL 1
+
+// Opens `lpFile` with its verb (`lpOperation`, null for the default);
+// a result greater than 32 means success.
+HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                               LPCWSTR lpDirectory, INT nShowCmd);

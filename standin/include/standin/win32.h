@@ -17,4 +17,5 @@
 #include "standin/stdio_wide.h"
 #include "standin/setupapi.h"
 #include "standin/service.h"
+#include "standin/eventlog.h"
 #include "standin/winsta.h"
