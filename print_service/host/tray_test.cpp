@@ -329,15 +329,17 @@ namespace {
 // Chinese on a Chinese display, English on any other.
 TEST_F(TrayTest, MenuTipAndBalloonFollowTheDisplayLanguage) {
   struct Texts {
-    std::wstring popup, exit, tip, serving, taken, balloon;
+    std::wstring popup, openLog, exit, tip, serving, taken, balloon;
   };
   const Texts chinese{L"文件(&F)",
+                      L"打开日志文件夹(&L)",
                       L"退出(&X)",
                       L"ORVI打印服务",
                       L"ORVI打印服务 - 正在 127.0.0.1:6780 上服务",
                       L"ORVI打印服务 - 端口 6780 被占用，正在重试",
                       L"端口 6780 已被其他程序占用。打印服务每 2 秒重试一次，端口空闲后即开始服务。"};
   const Texts english{L"&File",
+                      L"Open &Log Folder",
                       L"E&xit",
                       L"ORVI Print Service",
                       L"ORVI Print Service - serving on 127.0.0.1:6780",
@@ -375,9 +377,11 @@ TEST_F(TrayTest, MenuTipAndBalloonFollowTheDisplayLanguage) {
     ASSERT_EQ(standin::MenuResource(109).size(), 1u);
     EXPECT_EQ(standin::MenuResource(109)[0].text, c.texts.popup);
     ASSERT_EQ(standin::ShownMenus().size(), 1u);
-    ASSERT_EQ(standin::ShownMenus()[0].entries.size(), 1u);
-    EXPECT_EQ(standin::ShownMenus()[0].entries[0].text, c.texts.exit);
-    EXPECT_EQ(standin::ShownMenus()[0].entries[0].id, kExit);
+    ASSERT_EQ(standin::ShownMenus()[0].entries.size(), 2u);
+    EXPECT_EQ(standin::ShownMenus()[0].entries[0].text, c.texts.openLog);
+    EXPECT_EQ(standin::ShownMenus()[0].entries[0].id, kOpenLogFolder);
+    EXPECT_EQ(standin::ShownMenus()[0].entries[1].text, c.texts.exit);
+    EXPECT_EQ(standin::ShownMenus()[0].entries[1].id, kExit);
     DestroyWindow(hwnd_);
   }
 }
