@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the release artifacts into dist/ from the win32 build:
 #   ORVI-<version>.msi          the Windows Installer package
-#   ORVI-<version>-win32.zip    the two programs and the install guide
+#   ORVI-<version>-win32.zip    the two programs, the install guide and the
+#                               Group Policy template (PolicyDefinitions/)
 #   orvi-print-client-<version>.tgz  the client library for web pages, as npm packs it
 #   SIGNATURES                  whether and how the files are signed
 #   SHA256SUMS                  the checksums of the four files above
@@ -74,7 +75,12 @@ awk '/^## Install on Windows/ {on = 1} on && /^## / && !/^## Install on Windows/
   "$root/README.md" >"$work/zip/INSTALL.md"
 [ -s "$work/zip/INSTALL.md" ] || { echo "package.sh: README.md has no 'Install on Windows' section" >&2; exit 1; }
 zip_name=ORVI-$version-win32.zip
-(cd "$work/zip" && zip -q -X "$work/$zip_name" ORVIPrintService.exe ORVIDetectService.exe INSTALL.md)
+# The template in the layout of a PolicyDefinitions folder, as it is copied.
+mkdir -p "$work/zip/PolicyDefinitions"
+cp -r "$root/installer/policy/ORVI.admx" "$root/installer/policy/en-US" "$root/installer/policy/zh-CN" \
+  "$work/zip/PolicyDefinitions/"
+(cd "$work/zip" && zip -q -X "$work/$zip_name" ORVIPrintService.exe ORVIDetectService.exe INSTALL.md \
+  PolicyDefinitions/ORVI.admx PolicyDefinitions/en-US/ORVI.adml PolicyDefinitions/zh-CN/ORVI.adml)
 
 if [ -n "$p12" ]; then
   signer=$(openssl x509 -in "$work/signer.pem" -noout -subject)

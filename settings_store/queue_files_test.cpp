@@ -30,6 +30,10 @@ TEST(QueueFilesTest, FormsPathsOfPlainNamesThatFit) {
       {dir, "a/b", orvi::QueueFile::Settings, orvi::QueueFilePath::NotAPlainName, ""},
       {dir, "C:evil", orvi::QueueFile::Settings, orvi::QueueFilePath::NotAPlainName, ""},
       {dir, "name:stream", orvi::QueueFile::Config, orvi::QueueFilePath::NotAPlainName, ""},
+      // Code page 936: the second byte of 誠 (D5 5C) is no backslash; a lone 5C is.
+      {dir, "\xD5\x5C #1", orvi::QueueFile::Settings, orvi::QueueFilePath::Formed,
+       "C:\\ProgramData\\ORVI\\\xD5\x5C #1.ini"},
+      {dir, "\xD5\x5C\x5C", orvi::QueueFile::Settings, orvi::QueueFilePath::NotAPlainName, ""},
       {dir, "..", orvi::QueueFile::Settings, orvi::QueueFilePath::NotAPlainName, ""},
       {dir, ".", orvi::QueueFile::Settings, orvi::QueueFilePath::NotAPlainName, ""},
       // 200 + 1 + 50 + 4 = 255 characters fit; one more does not.

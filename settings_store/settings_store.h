@@ -58,6 +58,11 @@ enum class QueueFilePath {
   TooLong,        // the path would not fit the buffer
 };
 
+// True when the ANSI text holds one of the ASCII `characters` as a
+// character of its own. The second byte of a double-byte character does not
+// count: in code page 936 "誠" is D5 5C, and 5C alone would be "\".
+bool HoldsAnyOf(const char* text, const char* characters);
+
 // A queue name names a file of the data directory only when it holds no
 // path separator or drive colon and is not "." or "..".
 bool IsPlainFileName(const char* name);

@@ -16,6 +16,7 @@
 #include "standin/control_registry.h"
 #include "standin/control_setupapi.h"
 #include "standin/control_spooler.h"
+#include "standin/control_text.h"
 #include "support/installed_machine.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST_P(InstallationValuesTest, ARunWithValuesItCannotUseChangesNothing) {
 
   if (c.why == nullptr) {  // the boundary that still works
     const std::string base = *c.data;
-    const std::wstring wide(base.begin(), base.end());
+    const std::wstring wide = standin::AnsiToWide(base);
     EXPECT_EQ(QueueNames(), (std::vector<std::wstring>{wide, wide + L" #1"}));
     EXPECT_EQ(SettingsFiles(dataDirectory).size(), 4u);
     return;
@@ -130,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         ValuesCase{"a long data directory leaves less room for the name", "PrinterName", std::string(40, 'P'),
                    "C:\\" + std::string(197, 'D'), "too long for the settings files"},
+        ValuesCase{"PrinterName with a backslash", "PrinterName", "Label\\Big", "", "cannot hold"},
+        ValuesCase{"PrinterName with a comma", "PrinterName", "Label,Big", "", "cannot hold"},
+        ValuesCase{"PrinterName with an exclamation mark", "PrinterName", "Label!", "", "cannot hold"},
+        ValuesCase{"PrinterName with other punctuation", "PrinterName", "Label (big) #2 & co.", "", nullptr},
+        ValuesCase{"PrinterName whose double-byte character ends in 5C, no backslash", "PrinterName",
+                   "\xD5\x5C", "", nullptr},
         ValuesCase{"DriverName missing", "DriverName", std::nullopt, "", "DriverName is missing"},
         ValuesCase{"DriverName of 255 characters", "DriverName", std::string(255, 'D'), "", "DriverName is missing"},
         ValuesCase{"PrinterPort missing", "PrinterPort", std::nullopt, "", "PrinterPort is missing"},

@@ -74,9 +74,10 @@ void AddPrinterQueue(int n) {
   }
 }
 
-void DeletePrinterQueue(const char* name) {
+bool DeletePrinterQueue(const char* name) {
   HANDLE printer = OpenQueueForChange(name);
-  if (printer == nullptr) return;
-  DeletePrinter(printer);
+  if (printer == nullptr) return false;
+  const bool deleted = DeletePrinter(printer) != FALSE;
   ClosePrinter(printer);
+  return deleted;
 }

@@ -9,7 +9,8 @@ constexpr DWORD kInfoBufferSize = 10240;
 // Adds a queue with Position n on the installed driver and port, named
 // "<PrinterName> #<n-1>", or "#<n>", "#<n+1>"... when that name is held.
 void AddPrinterQueue(int n);
-void DeletePrinterQueue(const char* name);
+// False when the queue is still there.
+bool DeletePrinterQueue(const char* name);
 // Writes `value` as print quality and y-resolution into the default device
 // mode of the queue open as `printer` (full access; the caller closes it).
 void SetResolution(const char* name, int value, HANDLE printer);

@@ -10,8 +10,9 @@
 
 // A queue the naming step handled, with the block its settings come from.
 struct NamedQueue {
-  std::string name;    // the name the queue has now
-  std::string target;  // the name the naming rules give it
+  std::string original;  // the name the queue had when the run began
+  std::string name;      // the name the queue has now
+  std::string target;    // the name the naming rules give it
   std::array<unsigned char, kPrinterConfigSize> block;
   bool waitsForHolder = false;  // refused while another queue held the target
 };

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "detect_service/queues/installed_driver.h"
 #include "detect_service/queues/online_state.h"
 #include "detect_service/queues/queue_naming.h"
 #include "detect_service/queues/queue_ops.h"
 #include "detect_service/queues/queue_rename.h"
 #include "detect_service/queues/queue_scan.h"
+#include "detect_service/queues/queue_settings_files.h"
 #include "detect_service/queues/run_report.h"
 #include "detect_service/queues/service_settings.h"
 #include "settings_store/settings_store.h"
@@ -63,7 +65,7 @@ std::optional<NamedQueue> NameQueue(const QueueEntry& entry, int k, int queueCou
   const QueueNaming naming = NameForQueue(szPrinterName, queueCount, k, data[11]);
   TraceNaming(queueCount, data[11]);
   if (naming.setResolution) SetResolution(current.c_str(), 306, printer);
-  NamedQueue named{current, naming.name, {}, false};
+  NamedQueue named{current, current, naming.name, {}, false};
   std::copy(std::begin(data), std::end(data), named.block.begin());
   DWORD error = 0;
   if (naming.name != current) {
@@ -93,6 +95,9 @@ void SaveSettings(const std::vector<NamedQueue>& named) {
 void Reconcile(RunProgress progress, RunReport& report) {
   ReadServiceSettings();
   if (!InstallationUsable(report)) return;
+  const std::string missingDriver = MissingDriverProblem("DriverName", szDriverName);
+  if (!missingDriver.empty())
+    WriteTrace("*** %s: no queue can be added until it is installed\r\n", missingDriver.c_str());
   AttachedPrinters printers;
   ListAttachedPrinters(printers, progress);
   ReportPrinters(printers, report);
@@ -115,7 +120,8 @@ void Reconcile(RunProgress progress, RunReport& report) {
   SortByPosition(inventory.queues);
   for (int i = j - 1; i >= 1; --i) {
     if (i < printers.enablePrinterNum) continue;
-    DeletePrinterQueue(inventory.queues[i].info->pPrinterName);
+    if (DeletePrinterQueue(inventory.queues[i].info->pPrinterName))
+      RemoveQueueSettings(inventory.queues[i].info->pPrinterName);
     --j;
     Advance(progress);
   }
@@ -132,6 +138,7 @@ void Reconcile(RunProgress progress, RunReport& report) {
     Advance(progress);
   }
   CompleteRefusedRenames(named);
+  MoveRenamedQueuesSettings(named);
   SaveSettings(named);
   for (size_t k = 0; k < named.size(); ++k) report.renamed += named[k].name != namesBefore[k] ? 1 : 0;
 

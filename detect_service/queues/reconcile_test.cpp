@@ -338,6 +338,35 @@ TEST_F(ReconcileEdgeTest, QueuesHoldingEachOthersNamesAreRenamedInOneRun) {
   EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
 }
 
+TEST_F(ReconcileEdgeTest, EveryRunSaysWhenDriverNameNamesNoInstalledDriver) {
+  struct Case {
+    const char* driverName;
+    const char* said;  // null: nothing is said
+  };
+  const Case cases[] = {
+      {"ORVI Label Driver", nullptr},
+      {"ORVI Lable Driver", "*** DriverName \"ORVI Lable Driver\" names no printer driver installed on this PC: "
+                            "no queue can be added until it is installed\r\n"},
+      {"orvi label driver", "(the installed \"ORVI Label Driver\" differs in letter case"},
+  };
+  static std::vector<std::string>* texts = nullptr;
+  for (const Case& c : cases) {
+    standin::Reset();
+    Install(Row{"", {{0, 0}}, {}, {}, {}});
+    standin::SetRegistryString("HKLM\\SOFTWARE\\USB Printer Service ORVI", "DriverName", c.driverName);
+    std::vector<std::string> seen;
+    texts = &seen;
+    orvi::SetTraceSink([](const std::string& t) { texts->push_back(t); });
+    for (int run = 0; run < 2; ++run) GetPrinterNum();
+    orvi::SetTraceSink(nullptr);
+    size_t said = 0;
+    for (const std::string& t : seen) said += t.find(c.said ? c.said : "names no printer driver") != std::string::npos;
+    EXPECT_EQ(said, c.said ? 2u : 0u) << c.driverName;
+    EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
+  }
+  EXPECT_EQ(standin::CallCount("EnumPrinterDriversA"), 4) << "a size query and a listing per run";
+}
+
 TEST_F(ReconcileEdgeTest, WithoutTheInstallationKeyNoQueueIsTouched) {
   Row row{"", {{0, 0}}, {{L"Mine", 1}}, {}, {}};
   Install(row);
@@ -380,6 +409,112 @@ TEST_F(ReconcileEdgeTest, TracesOfARunWithoutPrinters) {
     expected.push_back(test_support::Cp936(t));
   EXPECT_EQ(texts, expected);
 }
+
+}  // namespace
+
+namespace {
+
+// Settings files before and after a run: each file named by its queue name
+// and told apart by a mark in a section the service never writes. Files
+// marked kOthers belong to other drivers' queues: no run may change them.
+const char kOthers[] = "office";
+
+struct FilesRow {
+  const char* what;
+  std::vector<Attached> attached;
+  std::vector<Before> before;
+  std::map<std::string, std::string> filesBefore;  // queue name -> mark
+  std::map<std::string, std::string> filesAfter;   // queue name -> mark ("": written fresh)
+  friend void PrintTo(const FilesRow& row, std::ostream* os) { *os << row.what; }
+};
+
+std::string IniPath(const std::string& name) { return std::string(kDataDir) + "\\" + name + ".ini"; }
+
+void WriteMarkedFiles(const std::string& name, const std::string& mark) {
+  std::ofstream(standin::MapPath(IniPath(name)), std::ios::binary)
+      << "[Print Settings]\r\nResolution=999\r\n[Kept]\r\nMark=" << mark << "\r\n";
+  std::ofstream(standin::MapPath(std::string(kDataDir) + "\\" + name + ".bin"), std::ios::binary)
+      << std::string(63, '\xEE');
+}
+
+std::string Mark(const std::string& name) {
+  char value[32] = {0};
+  GetPrivateProfileStringA("Kept", "Mark", "", value, sizeof(value), IniPath(name).c_str());
+  return value;
+}
+
+class SettingsFilesTest : public ::testing::TestWithParam<FilesRow> {
+ protected:
+  void SetUp() override { standin::Reset(); }
+};
+
+TEST_P(SettingsFilesTest, FilesFollowTheirQueueAndNoneStaysUnderANameNoQueueHas) {
+  const FilesRow& row = GetParam();
+  Install(Row{row.what, row.attached, row.before, {}, {}});
+  std::filesystem::create_directories(standin::MapPath(std::string(kDataDir)));
+  std::map<std::string, std::string> before = row.filesBefore, after = row.filesAfter;
+  before["Office"] = after["Office"] = kOthers;  // the queue every row has
+  for (const auto& [name, mark] : before) WriteMarkedFiles(name, mark);
+  std::set<std::string> expected;
+  for (const auto& [name, mark] : after) expected.insert({name + ".ini", name + ".bin"});
+
+  for (const char* run : {"first run", "second run"}) {
+    SCOPED_TRACE(run);
+    GetPrinterNum();
+    EXPECT_EQ(SettingsFiles(), expected);
+    for (const auto& [name, mark] : after) {
+      EXPECT_EQ(Mark(name), mark) << name;
+      EXPECT_EQ(Profile(IniPath(name), "Resolution") == "999", mark == kOthers)
+          << name << ": only other drivers' queues keep settings no run wrote";
+    }
+    EXPECT_EQ(standin::OpenHandleCount(), 0u) << standin::DescribeOpenHandles();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsFilesTest,
+    ::testing::Values(
+        FilesRow{"a renamed queue takes its files to its new name",
+                 {{0, 0}},
+                 {{L"ORVI #0", 1}},
+                 {{"ORVI #0", "mine"}},
+                 {{"ORVI", "mine"}}},
+        FilesRow{"a file left under the new name by a queue gone long ago gives way to the queue's own",
+                 {{0, 2}},
+                 {{L"ORVI #0", 1}},
+                 {{"ORVI #0", "mine"}, {"ORVI", "stale"}},
+                 {{"ORVI", "mine"}}},
+        FilesRow{"renumbered queues each take their own files along",
+                 {{0, 0}, {1, 0}},
+                 {{L"ORVI #1", 1}, {L"ORVI #2", 2}},
+                 {{"ORVI #1", "first"}, {"ORVI #2", "second"}},
+                 {{"ORVI", "first"}, {"ORVI #1", "second"}}},
+        FilesRow{"queues that trade names trade files",
+                 {{0, 0}, {1, 0}},
+                 {{L"ORVI", 2}, {L"ORVI #1", 1}},
+                 {{"ORVI", "second"}, {"ORVI #1", "first"}},
+                 {{"ORVI", "first"}, {"ORVI #1", "second"}}},
+        FilesRow{"a printer of another class renames its queue: the files go along and are rewritten",
+                 {{0, 2}, {1, 0}},
+                 {{L"ORVI", 1}, {L"ORVI #1", 2}},
+                 {{"ORVI", "first"}, {"ORVI #1", "second"}},
+                 {{"ORVI 300DPI", "first"}, {"ORVI #1", "second"}}},
+        FilesRow{"a deleted queue's files go with it",
+                 {},
+                 {{L"ORVI", 1}, {L"ORVI #1", 2}},
+                 {{"ORVI", "first"}, {"ORVI #1", "second"}},
+                 {{"ORVI", "first"}}},
+        FilesRow{"a queue that keeps its name keeps its files",
+                 {{0, 0}},
+                 {{L"ORVI", 1}},
+                 {{"ORVI", "mine"}},
+                 {{"ORVI", "mine"}}},
+        FilesRow{"another driver's queue holds the wanted name: its files stay, the label queue keeps its own",
+                 {{0, 0}},
+                 {{L"ORVI", std::nullopt, 0, 0, 300, L"USB001", kOtherDriver}, {L"ORVI #0", 1}},
+                 {{"ORVI", kOthers}, {"ORVI #0", "mine"}},
+                 {{"ORVI", kOthers}, {"ORVI #0", "mine"}}}),
+    [](const ::testing::TestParamInfo<FilesRow>& info) { return "Row" + std::to_string(info.index); });
 
 }  // namespace
 

@@ -44,6 +44,11 @@ void ReadServiceSettings() {
 const char* ServiceSettingsProblem(const char* printerName, const char* driverName, const char* printerPort,
                                    const char* dataDirectory) {
   if (printerName[0] == '\0') return "PrinterName is missing, empty or over 254 characters";
+  // Windows printer names hold none of these ("\\server\queue" and
+  // "name,driver,port" are the spooler's own syntax): every add and rename
+  // of the run would be refused.
+  if (orvi::HoldsAnyOf(printerName, "\\,!"))
+    return "PrinterName holds \\ , or !, which a printer name cannot hold";
   if (driverName[0] == '\0') return "DriverName is missing, empty or over 254 characters";
   if (printerPort[0] == '\0') return "PrinterPort is missing, empty or over 254 characters";
   const size_t longestName = LongestQueueName(std::strlen(printerName));

@@ -16,7 +16,8 @@ extern char szPrinterPort[kNameBufferSize];  // the port of the queues it adds
 void ReadServiceSettings();
 
 // Why the installation values cannot be used for a run; null when they can.
-// Each value must be present (not empty); every queue name the service may
+// Each value must be present (not empty), PrinterName must be a name the
+// spooler accepts for a queue (no \, "," or "!"); every queue name the service may
 // form from PrinterName must fit a name buffer and, with `dataDirectory`
 // (null when it is not known), the settings-file paths of the store.
 const char* ServiceSettingsProblem(const char* printerName, const char* driverName, const char* printerPort,

@@ -1,28 +1,14 @@
-// The package's own custom action (a DLL in its Binary table): before
-// anything is installed, refuses installation values that the detection
-// service would turn into broken queues. It talks to Windows Installer, an
-// API the programs never use, so it includes the SDK headers itself.
-#include <windows.h>
-// The installer's headers need windows.h first.
-#include <msi.h>
-#include <msiquery.h>
-
+// The package's check of its properties (a DLL entry in its Binary table):
+// before anything is installed, refuses installation values that the
+// detection service would turn into broken queues, and warns of a driver
+// name that names no installed driver.
 #include <string>
 
+#include "detect_service/queues/installed_driver.h"
 #include "installer/checks/install_values.h"
+#include "installer/checks/msi_session.h"
 
 namespace {
-
-std::wstring Property(MSIHANDLE install, const wchar_t* name) {
-  wchar_t none[1] = L"";
-  DWORD size = 0;
-  if (MsiGetPropertyW(install, name, none, &size) != ERROR_MORE_DATA) return L"";
-  std::wstring value(size + 1, L'\0');
-  size = static_cast<DWORD>(value.size());
-  if (MsiGetPropertyW(install, name, value.data(), &size) != ERROR_SUCCESS) return L"";
-  value.resize(size);
-  return value;
-}
 
 // As the service will read it: in the ANSI code page, with no best-fit
 // substitutes. UTF-8 as the code page represents everything and accepts
@@ -47,23 +33,32 @@ std::wstring FromAnsi(const std::string& text) {
   return wide;
 }
 
-// An error message box in an interactive install, a line in the log of a
-// silent one. The text goes in as a field, so brackets in it stay text.
-void ReportError(MSIHANDLE install, const std::string& message) {
-  PMSIHANDLE record = MsiCreateRecord(1);
-  MsiRecordSetStringW(record, 0, L"[1]");
-  MsiRecordSetStringW(record, 1, FromAnsi(message).c_str());
-  MsiProcessMessage(install, INSTALLMESSAGE(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR), record);
+// The service adds "\<queue>.ini" to the value itself.
+orvi::AnsiText DataDirectory(MSIHANDLE install) {
+  const orvi::AnsiText given = ToAnsi(orvi::Property(install, L"DATADIRECTORY"));
+  const orvi::AnsiText folder{orvi::WithoutTrailingBackslash(given.bytes), given.exact};
+  if (folder.bytes != given.bytes) MsiSetPropertyW(install, L"DATADIRECTORY", FromAnsi(folder.bytes).c_str());
+  return folder;
 }
 
 }  // namespace
 
 extern "C" __declspec(dllexport) UINT __stdcall CheckInstallValues(MSIHANDLE install) {
-  const orvi::InstallValues values{ToAnsi(Property(install, L"PRINTERNAME")), ToAnsi(Property(install, L"DRIVERNAME")),
-                                   ToAnsi(Property(install, L"PRINTERPORT")),
-                                   ToAnsi(Property(install, L"ALLOWEDORIGINS"))};
+  const orvi::InstallValues values{
+      ToAnsi(orvi::Property(install, L"PRINTERNAME")), ToAnsi(orvi::Property(install, L"DRIVERNAME")),
+      ToAnsi(orvi::Property(install, L"PRINTERPORT")), ToAnsi(orvi::Property(install, L"ALLOWEDORIGINS")),
+      DataDirectory(install)};
   const std::string problem = orvi::InstallValuesProblem(values);
-  if (problem.empty()) return ERROR_SUCCESS;
-  ReportError(install, problem);
-  return ERROR_INSTALL_FAILURE;
+  if (!problem.empty()) {
+    orvi::Report(install, INSTALLMESSAGE_ERROR, FromAnsi(problem));
+    return ERROR_INSTALL_FAILURE;
+  }
+  // The driver may be installed after the package: said, not refused.
+  const std::string missingDriver = MissingDriverProblem("DRIVERNAME", values.driverName.bytes.c_str());
+  if (!missingDriver.empty())
+    orvi::Report(install, INSTALLMESSAGE_WARNING,
+                 FromAnsi("Warning: " + missingDriver +
+                          ". The installation goes on; until that driver is installed, the detection service adds "
+                          "no queue for the label printers and says so in its log."));
+  return ERROR_SUCCESS;
 }

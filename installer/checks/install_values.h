@@ -21,14 +21,20 @@ struct InstallValues {
   AnsiText driverName;      // DRIVERNAME
   AnsiText printerPort;     // PRINTERPORT
   AnsiText allowedOrigins;  // ALLOWEDORIGINS
+  AnsiText dataDirectory;   // DATADIRECTORY, without a trailing backslash
 };
 
 // The service reads each value into a 255-byte buffer with its terminator.
 constexpr size_t kMaxInstallValueBytes = 254;
 // The longest queue name the service forms is "<name> 300DPI #15" (it has
 // slots for 16 printers), and that queue's settings file
-// "C:\ProgramData\ORVI\<queue>.ini" must fit its 255-character path buffer.
+// "<data directory>\<queue>.ini" must fit its 255-character path buffer.
+size_t MaxPrinterNameBytes(size_t dataDirectoryBytes);
+// With the default data directory, C:\ProgramData\ORVI.
 constexpr size_t kMaxPrinterNameBytes = 220;
+
+// DATADIRECTORY as given, less any trailing backslash.
+std::string WithoutTrailingBackslash(std::string folder);
 
 // The first problem, as the message the package shows; empty when the
 // values are sound.

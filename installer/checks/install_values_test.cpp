@@ -8,7 +8,7 @@ namespace {
 using orvi::AnsiText;
 using orvi::InstallValues;
 
-InstallValues Sound() { return {{"ORVI"}, {"ORVI Label Driver"}, {"USB001"}, {""}}; }
+InstallValues Sound() { return {{"ORVI"}, {"ORVI Label Driver"}, {"USB001"}, {""}, {"C:\\ProgramData\\ORVI"}}; }
 
 struct ValuesCase {
   const char* what;
@@ -29,6 +29,8 @@ TEST(InstallValuesTest, RefusesWhatTheServiceCouldNotUse) {
       {"a printer name at the limit", with([&](InstallValues& v) { v.printerName = {longest}; }), ""},
       {"a Chinese printer name, two bytes a character",
        with([](InstallValues& v) { v.printerName = {"\xB1\xEA\xC7\xA9"}; }), ""},
+      {"a Chinese printer name whose second byte is 5C", with([](InstallValues& v) { v.printerName = {"\xD5\x5C"}; }),
+       ""},
       {"driver and port names at the limit",
        with([&](InstallValues& v) { v.driverName = v.printerPort = {longestValue}; }), ""},
       {"several good origins",
@@ -47,6 +49,8 @@ TEST(InstallValuesTest, RefusesWhatTheServiceCouldNotUse) {
        "PRINTERNAME may not hold"},
       {"a printer name with a backslash", with([](InstallValues& v) { v.printerName = {"\\\\server\\ORVI"}; }),
        "PRINTERNAME may not hold"},
+      {"a printer name with an exclamation mark", with([](InstallValues& v) { v.printerName = {"Label!"}; }),
+       "PRINTERNAME may not hold"},
       {"a printer name that is no file name", with([](InstallValues& v) { v.printerName = {"Label?"}; }),
        "PRINTERNAME may not hold"},
       {"a printer name with a tab", with([](InstallValues& v) { v.printerName = {"Label\t1"}; }),
@@ -62,6 +66,35 @@ TEST(InstallValuesTest, RefusesWhatTheServiceCouldNotUse) {
       {"an origin without a scheme",
        with([](InstallValues& v) { v.allowedOrigins = {"https://a.example shop.example.com"}; }),
        "ALLOWEDORIGINS: \"shop.example.com\" is not a web origin"},
+      {"a data directory moved to another drive", with([](InstallValues& v) { v.dataDirectory = {"D:\\Labels"}; }),
+       ""},
+      {"a data directory on a share", with([](InstallValues& v) { v.dataDirectory = {"\\\\srv\\labels\\ORVI"}; }),
+       ""},
+      {"no data directory", with([](InstallValues& v) { v.dataDirectory = {""}; }), "DATADIRECTORY is required"},
+      {"a relative data directory", with([](InstallValues& v) { v.dataDirectory = {"ORVI"}; }),
+       "DATADIRECTORY: \"ORVI\" is not a folder path"},
+      {"a drive's root, whose .ini files an uninstall would delete",
+       with([](InstallValues& v) { v.dataDirectory = {"D:"}; }), "DATADIRECTORY: \"D:\" is not"},
+      {"a share's root", with([](InstallValues& v) { v.dataDirectory = {"\\\\srv\\labels"}; }),
+       "DATADIRECTORY: \"\\\\srv\\labels\" is not"},
+      {"a data directory no file name can hold", with([](InstallValues& v) { v.dataDirectory = {"D:\\a?b"}; }),
+       "DATADIRECTORY: \"D:\\a?b\" is not"},
+      {"a data directory that leaves no room for a name",
+       with([](InstallValues& v) { v.dataDirectory = {"D:\\" + std::string(236, 'd')}; }),
+       "DATADIRECTORY is 239 bytes long in this PC's code page; the folder of the queues' settings files may have at "
+       "most 238."},
+      {"a longer data directory leaves less room for the printer name",
+       with([](InstallValues& v) {
+         v.dataDirectory = {"D:\\" + std::string(97, 'd')};
+         v.printerName = {std::string(140, 'n')};
+       }),
+       "PRINTERNAME is 140 bytes long in this PC's code page; the base name of the label printers' queues may have "
+       "at most 139."},
+      {"a name that just fits beside a longer data directory", with([](InstallValues& v) {
+         v.dataDirectory = {"D:\\" + std::string(97, 'd')};
+         v.printerName = {std::string(139, 'n')};
+       }),
+       ""},
       {"an origin with a path", with([](InstallValues& v) { v.allowedOrigins = {"https://shop.example.com/labels"}; }),
        "ALLOWEDORIGINS: \"https://shop.example.com/labels\""},
   };
@@ -73,6 +106,17 @@ TEST(InstallValuesTest, RefusesWhatTheServiceCouldNotUse) {
       EXPECT_EQ(problem.rfind(c.problemStart, 0), 0u) << c.what << ": " << problem;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstallValuesTest, ADataDirectoryLosesItsTrailingBackslashes) {
+  EXPECT_EQ(orvi::WithoutTrailingBackslash("D:\\Labels\\"), "D:\\Labels");
+  EXPECT_EQ(orvi::WithoutTrailingBackslash("D:\\Labels\\\\"), "D:\\Labels");
+  EXPECT_EQ(orvi::WithoutTrailingBackslash("D:\\Labels"), "D:\\Labels");
+  EXPECT_EQ(orvi::WithoutTrailingBackslash("D:\\"), "D:");
 }
 
 }  // namespace

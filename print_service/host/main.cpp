@@ -3,6 +3,7 @@
 
 #include "platform/win32.h"
 #include "print_service/api/http_server.h"
+#include "print_service/host/restart_registration.h"
 #include "print_service/host/single_instance.h"
 #include "print_service/host/tray.h"
 #include "print_service/logging/service_log.h"
@@ -10,6 +11,7 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
   const orvi::SingleInstance instanceOfSession;
   if (!instanceOfSession.first()) return 0;  // the first copy serves
+  orvi::RegisterForRestartAfterUpdate();
   orvi::OpenServiceLogOfUser(commandLine);
   orvi::CreateTrayWindow(instance);
   orvi::AddTrayIcon();

@@ -70,6 +70,7 @@ class QuitTest : public ::testing::Test {
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("STANDIN_DRIVE_ROOT=", 0) != 0) env.emplace_back(*e);
     env.push_back("STANDIN_SHELL_LOG=" + (dir_ / (name + ".shell.log")).string());
+    env.push_back("STANDIN_RESTART_LOG=" + (dir_ / (name + ".restart.log")).string());
     env.push_back("STANDIN_SESSION=quit-test-" + std::to_string(getpid()));
     if (ownDrive) env.push_back("STANDIN_DRIVE_ROOT=" + (dir_ / "drive").string());
     std::vector<char*> envp;
@@ -153,6 +154,16 @@ TEST_F(QuitTest, ServesOnlyIPv4LoopbackAndQuitsOnCloseWithZero) {
     EXPECT_EQ(ShellLog(), kIconAdded + kServing + kIconDeleted);
     fs::remove(dir_ / "first.shell.log");
   }
+}
+
+// An installer's Restart Manager closes the program before it replaces the
+// file (SIGUSR1 here) and starts it again afterwards, by the registration.
+TEST_F(QuitTest, TheRestartManagerClosesItAndCanStartItAgain) {
+  Start();
+  EXPECT_EQ(ReadFile("first.restart.log"), "flags=0xb commandLine=\n");
+  kill(pid_, SIGUSR1);
+  EXPECT_EQ(WaitForExit(std::chrono::seconds(3)), 0);
+  EXPECT_EQ(ShellLog(), kIconAdded + kServing + kIconDeleted);
 }
 
 TEST_F(QuitTest, QuitsWhileARequestIsInProgress) {

@@ -33,11 +33,13 @@ NOTIFYICONDATAW IconRecord() {
   return data;
 }
 
-// Copies `text` into a fixed field, cut to fit with its terminator.
+// Loads a text of the program's string table into a fixed field, cut to
+// fit with its terminator. A text that does not load leaves it empty.
 template <size_t N>
-void CopyText(WCHAR (&field)[N], const wchar_t* text) {
-  std::wcsncpy(field, text, N - 1);
-  field[N - 1] = 0;
+void LoadText(WCHAR (&field)[N], UINT id) {
+  field[0] = 0;
+  if (LoadStringW(g_moduleInstance, id, field, static_cast<int>(N)) == 0)
+    LogLine("LoadString " + std::to_string(id) + " failed: " + std::to_string(GetLastError()));
 }
 
 void ShowTrayMenu(HWND hwnd) {
@@ -72,7 +74,7 @@ void AddTrayIcon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = LoadIconW(g_moduleInstance, MAKEINTRESOURCEW(IDI_TRAY_ICON));
-  CopyText(data.szTip, kTrayTip);
+  LoadText(data.szTip, IDS_TRAY_TIP);
   Shell_NotifyIconW(NIM_ADD, &data);
 }
 
@@ -89,11 +91,11 @@ void ShowServerState(ServerState state) {
   NOTIFYICONDATAW data = IconRecord();
   data.uFlags = NIF_TIP;
   const bool taken = state == ServerState::PortTaken;
-  CopyText(data.szTip, taken ? kTrayTipPortTaken : kTrayTipServing);
+  LoadText(data.szTip, taken ? IDS_TIP_PORT_TAKEN : IDS_TIP_SERVING);
   if (taken && !g_portTakenBalloonShown) {
     data.uFlags |= NIF_INFO;
-    CopyText(data.szInfoTitle, kTrayTip);
-    CopyText(data.szInfo, kBalloonPortTaken);
+    LoadText(data.szInfoTitle, IDS_TRAY_TIP);
+    LoadText(data.szInfo, IDS_BALLOON_PORT_TAKEN);
     data.dwInfoFlags = NIIF_WARNING;
     g_portTakenBalloonShown = true;
   }
@@ -110,10 +112,17 @@ LRESULT CALLBACK TrayWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       if (LOWORD(wParam) == IDM_EXIT) DestroyWindow(hwnd);
       if (LOWORD(wParam) == IDM_OPEN_LOG_FOLDER) OpenLogFolder();
       break;
+    // The session ends, or the Restart Manager closes the program for an
+    // installer (lParam ENDSESSION_CLOSEAPP): quit as through the menu, so
+    // the icon goes with the program. The process may be ended without
+    // returning from the message loop, so the log is written out first.
+    // WM_QUERYENDSESSION keeps the default answer, TRUE: nothing else
+    // needs saving.
     case WM_ENDSESSION:
-      // The session ends (log off, shut down): the process may be ended
-      // without returning from the message loop.
-      if (wParam) CloseServiceLog();
+      if (wParam) {
+        CloseServiceLog();
+        DestroyWindow(hwnd);
+      }
       break;
     case kTrayCallbackMessage:
       if (lParam == WM_LBUTTONDOWN) ShowTrayMenu(hwnd);

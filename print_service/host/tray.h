@@ -16,13 +16,10 @@ constexpr DWORD kNotifyIconDataSize = 956;
 constexpr UINT kTrayIconId = 1000;
 constexpr UINT kTrayCallbackMessage = WM_USER;
 constexpr const wchar_t* kTrayWindowClass = L"TrayWndClass";
-constexpr const wchar_t* kTrayTip = L"ORVI打印服务";
-// Once the server's state is known the tip tells it; the first time the
-// port is taken a balloon says so as well.
-constexpr const wchar_t* kTrayTipServing = L"ORVI打印服务 - 正在 127.0.0.1:6780 上服务";
-constexpr const wchar_t* kTrayTipPortTaken = L"ORVI打印服务 - 端口 6780 被占用，正在重试";
-constexpr const wchar_t* kBalloonPortTaken =
-    L"端口 6780 已被其他程序占用。打印服务每 2 秒重试一次，端口空闲后即开始服务。";
+// The tip, the balloon and the menu are resources in Chinese and English
+// (resources/print_service.rc): Windows loads those of the user's display
+// language. Once the server's state is known the tip tells it; the first
+// time the port is taken a balloon says so as well.
 // Posted to the tray window by the server thread; wParam is a ServerState.
 constexpr UINT kServerStateMessage = WM_APP + 1;
 

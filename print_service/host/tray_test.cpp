@@ -122,6 +122,10 @@ TEST_F(TrayTest, MessageTable) {
       {"mouse move over the icon", WM_USER, 1000, WM_MOUSEMOVE, false, false},
       {"left press through another message", WM_USER + 1, 1000, WM_LBUTTONDOWN, false, false},
       {"close", WM_CLOSE, 0, 0, true, false},
+      {"the Restart Manager closes the program for an installer", WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, true,
+       false},
+      {"the user logs off", WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF), true, false},
+      {"the end of the session was called off", WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP, false, false},
       {"nothing", WM_NULL, 0, 0, false, false},
   };
   for (const MessageCase& c : cases) {
@@ -172,6 +176,13 @@ TEST_F(TrayTest, MessageTable) {
   }
 }
 
+// The Restart Manager asks first and closes no program that says no.
+TEST_F(TrayTest, AskedWhetherItMayCloseItSaysYesAndStays) {
+  EXPECT_EQ(orvi::TrayWndProc(hwnd_, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
+  EXPECT_FALSE(Destroyed());
+  EXPECT_FALSE(QuitPosted());
+}
+
 // The folder is made when the log has not been written yet, so that the
 // item always opens it; the program goes on serving either way.
 TEST_F(TrayTest, OpenLogFolderShowsTheUsersLogFolder) {
@@ -192,7 +203,7 @@ TEST_F(TrayTest, OpenLogFolderShowsTheUsersLogFolder) {
 }
 
 // Windows may end the process once WM_ENDSESSION is answered: every line
-// logged so far is on disk by then, and the window goes on as before.
+// logged so far is on disk by then.
 TEST_F(TrayTest, TheEndOfTheSessionWritesTheWholeLog) {
   const std::wstring folder = L"C:\\Users\\user\\AppData\\Local\\ORVI\\Logs";
   orvi::LogWriter log(folder, orvi::kServiceLogName);
@@ -206,7 +217,7 @@ TEST_F(TrayTest, TheEndOfTheSessionWritesTheWholeLog) {
   for (std::string line; std::getline(in, line); ++lines) last = line;
   EXPECT_EQ(lines, 2001);  // and the program's closing line
   EXPECT_NE(last.find("] ORVIPrintService is closing.\r"), std::string::npos) << last;
-  EXPECT_FALSE(Destroyed());
+  EXPECT_TRUE(Destroyed());
 }
 
 TEST_F(TrayTest, CreationMessagesKeepTheirDefaultResults) {
@@ -308,6 +319,80 @@ TEST(SingleInstanceTest, OnlyTheFirstHolderOfTheNameIsFirstUntilItGoes) {
   orvi::SingleInstance again(name.c_str());
   EXPECT_TRUE(again.first());
   EXPECT_EQ(standin::OpenHandleCount(standin::HandleKind::Mutex), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Windows loads the menu and the texts of the user's display language:
+// Chinese on a Chinese display, English on any other.
+TEST_F(TrayTest, MenuTipAndBalloonFollowTheDisplayLanguage) {
+  struct Texts {
+    std::wstring popup, openLog, exit, tip, serving, taken, balloon;
+  };
+  const Texts chinese{L"文件(&F)",
+                      L"打开日志文件夹(&L)",
+                      L"退出(&X)",
+                      L"ORVI打印服务",
+                      L"ORVI打印服务 - 正在 127.0.0.1:6780 上服务",
+                      L"ORVI打印服务 - 端口 6780 被占用，正在重试",
+                      L"端口 6780 已被其他程序占用。打印服务每 2 秒重试一次，端口空闲后即开始服务。"};
+  const Texts english{L"&File",
+                      L"Open &Log Folder",
+                      L"E&xit",
+                      L"ORVI Print Service",
+                      L"ORVI Print Service - serving on 127.0.0.1:6780",
+                      L"ORVI Print Service - port 6780 is in use, retrying",
+                      L"Port 6780 is in use by another program. The print service tries again every 2 seconds and "
+                      L"serves as soon as the port is free."};
+  const struct {
+    const char* display;
+    LANGID language;
+    const Texts& texts;
+  } cases[] = {
+      {"Chinese (PRC)", MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), chinese},
+      {"Chinese (Taiwan)", MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL), chinese},
+      {"English (United States)", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), english},
+      {"German", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), english},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    standin::Reset();
+    standin::SetUserInterfaceLanguage(c.language);
+    orvi::CreateTrayWindow(instance_);
+    hwnd_ = orvi::g_trayWindow;
+    orvi::AddTrayIcon();
+    orvi::TrayWndProc(hwnd_, orvi::kServerStateMessage, static_cast<WPARAM>(orvi::ServerState::PortTaken), 0);
+    orvi::TrayWndProc(hwnd_, orvi::kServerStateMessage, static_cast<WPARAM>(orvi::ServerState::Serving), 0);
+    orvi::TrayWndProc(hwnd_, WM_USER, 1000, WM_LBUTTONDOWN);
+
+    const auto calls = standin::NotifyIconCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].tip, c.texts.tip);
+    EXPECT_EQ(calls[1].tip, c.texts.taken);
+    EXPECT_EQ(calls[1].infoTitle, c.texts.tip);
+    EXPECT_EQ(calls[1].info, c.texts.balloon);
+    EXPECT_EQ(calls[2].tip, c.texts.serving);
+    ASSERT_EQ(standin::MenuResource(109).size(), 1u);
+    EXPECT_EQ(standin::MenuResource(109)[0].text, c.texts.popup);
+    ASSERT_EQ(standin::ShownMenus().size(), 1u);
+    ASSERT_EQ(standin::ShownMenus()[0].entries.size(), 2u);
+    EXPECT_EQ(standin::ShownMenus()[0].entries[0].text, c.texts.openLog);
+    EXPECT_EQ(standin::ShownMenus()[0].entries[0].id, kOpenLogFolder);
+    EXPECT_EQ(standin::ShownMenus()[0].entries[1].text, c.texts.exit);
+    EXPECT_EQ(standin::ShownMenus()[0].entries[1].id, kExit);
+    DestroyWindow(hwnd_);
+  }
+}
+
+TEST_F(TrayTest, ATextThatDoesNotLoadLeavesTheTipEmptyAndIsLogged) {
+  standin::FailCall("LoadStringW", ERROR_RESOURCE_NAME_NOT_FOUND);
+  testing::internal::CaptureStdout();
+  orvi::AddTrayIcon();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "LoadString 201 failed: 1814\n");
+  ASSERT_EQ(standin::TrayIcons().size(), 1u);
+  EXPECT_EQ(standin::TrayIcons()[0].tip, L"");
 }
 
 }  // namespace

@@ -162,6 +162,11 @@ static bool Utf8ToWide(const std::string& in, std::wstring& out) {
   return ok;
 }
 
+BOOL WINAPI IsDBCSLeadByte(BYTE TestChar) {
+  STANDIN_ENTER("IsDBCSLeadByte", FALSE);
+  return standin::IsAnsiLeadByte(TestChar) ? TRUE : FALSE;
+}
+
 // CP_UTF8 is read strictly: malformed bytes fail (as with
 // MB_ERR_INVALID_CHARS) whatever the flags.
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int cbMultiByte,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "standin/control.h"
+#include "standin/control_text.h"
 
 namespace standin {
 namespace {
@@ -236,42 +237,68 @@ std::filesystem::path DriveRoot() {
   return p;
 }
 
-std::filesystem::path MapPath(const std::string& windowsPath) {
-  if (windowsPath.size() < 2 || windowsPath[1] != ':') return {};
-  char drive = windowsPath[0];
+}  // namespace standin
+
+namespace {
+
+// The folder of drive letter `drive` and the names between separators;
+// empty names and "." are skipped.
+std::filesystem::path MapDriveParts(char drive, const std::vector<std::string>& parts) {
   if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
   if (drive < 'A' || drive > 'Z') return {};
-  std::filesystem::path out = DriveRoot() / std::string(1, drive);
-  std::string part;
-  for (size_t i = 2; i <= windowsPath.size(); ++i) {
-    char ch = i < windowsPath.size() ? windowsPath[i] : '\\';
-    if (ch == '\\' || ch == '/') {
-      if (!part.empty() && part != ".") out /= part;
-      part.clear();
-    } else {
-      part += ch;
-    }
-  }
+  std::filesystem::path out = standin::DriveRoot() / std::string(1, drive);
+  for (const std::string& part : parts)
+    if (!part.empty() && part != ".") out /= part;
   return out;
 }
 
-std::filesystem::path MapPath(const std::wstring& windowsPath) {
-  std::string narrow;
-  for (wchar_t w : windowsPath) {
-    if (w < 0x80) {
-      narrow += static_cast<char>(w);
-    } else {  // file names on this machine are UTF-8
-      uint32_t c = static_cast<uint32_t>(w);
-      if (c < 0x800) {
-        narrow += static_cast<char>(0xC0 | (c >> 6));
-      } else {
-        narrow += static_cast<char>(0xE0 | (c >> 12));
-        narrow += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      }
-      narrow += static_cast<char>(0x80 | (c & 0x3F));
+// File names on this machine are UTF-8.
+std::string Utf8(wchar_t w) {
+  std::string out;
+  const uint32_t c = static_cast<uint32_t>(w);
+  if (c < 0x80) return std::string(1, static_cast<char>(c));
+  if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (c & 0x3F));
+  return out;
+}
+
+}  // namespace
+
+namespace standin {
+
+// An ANSI path is code page 936: the second byte of a double-byte
+// character is never a separator ("\xD5\x5C" is one character).
+std::filesystem::path MapPath(const std::string& windowsPath) {
+  if (windowsPath.size() < 2 || windowsPath[1] != ':') return {};
+  std::vector<std::string> parts(1);
+  for (size_t i = 2; i < windowsPath.size(); ++i) {
+    const char ch = windowsPath[i];
+    if (IsAnsiLeadByte(static_cast<unsigned char>(ch)) && i + 1 < windowsPath.size()) {
+      parts.back() += windowsPath.substr(i++, 2);
+    } else if (ch == '\\' || ch == '/') {
+      parts.emplace_back();
+    } else {
+      parts.back() += ch;
     }
   }
-  return MapPath(narrow);
+  return MapDriveParts(windowsPath[0], parts);
+}
+
+std::filesystem::path MapPath(const std::wstring& windowsPath) {
+  if (windowsPath.size() < 2 || windowsPath[1] != L':' || windowsPath[0] > 0x7F) return {};
+  std::vector<std::string> parts(1);
+  for (size_t i = 2; i < windowsPath.size(); ++i) {
+    if (windowsPath[i] == L'\\' || windowsPath[i] == L'/')
+      parts.emplace_back();
+    else
+      parts.back() += Utf8(windowsPath[i]);
+  }
+  return MapDriveParts(static_cast<char>(windowsPath[0]), parts);
 }
 
 }  // namespace standin

@@ -114,15 +114,6 @@ bool IsDevicePath(const std::string& path) {
          path[3] == '\\';
 }
 
-// Characters Windows refuses in a file or directory name (after "X:").
-bool HasInvalidNameCharacters(const std::string& path) {
-  for (size_t i = 2; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c < 32 || std::strchr("<>:\"|?*", c) != nullptr) return true;
-  }
-  return false;
-}
-
 // Where a path of the drive lives here, or the error Windows gives for it.
 std::optional<fs::path> Locate(const char* name, DWORD* error) {
   std::string path = name ? name : "";
@@ -131,7 +122,7 @@ std::optional<fs::path> Locate(const char* name, DWORD* error) {
     *error = ERROR_PATH_NOT_FOUND;
     return std::nullopt;
   }
-  if (HasInvalidNameCharacters(path)) {
+  if (standin::files_internal::HasInvalidNameCharacters(path)) {
     *error = ERROR_INVALID_NAME;
     return std::nullopt;
   }
@@ -281,67 +272,82 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   return OpenOnDrive(*located, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
 }
 
-// A file that a handle holds without FILE_SHARE_DELETE cannot be deleted,
-// nor a read-only one.
-BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
-  STANDIN_ENTER("DeleteFileW", FALSE);
-  if (lpFileName == nullptr) {
+namespace {
+
+// The existing file at a Windows path; else nothing, with the last error set.
+std::optional<fs::path> ExistingFile(LPCSTR path) {
+  if (path == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return std::nullopt;
   }
   DWORD error = 0;
-  auto located = Locate(standin::WideToAnsi(lpFileName).c_str(), &error);
+  auto located = Locate(path, &error);
   std::error_code ec;
   if (!located || !fs::is_regular_file(*located, ec)) {
     SetLastError(located ? ERROR_FILE_NOT_FOUND : error);
-    return FALSE;
+    return std::nullopt;
   }
-  if (IsReadOnly(*located)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  return located;
+}
+
+// A file that a handle holds without FILE_SHARE_DELETE cannot be deleted
+// or moved (nor deleted when it is read-only).
+bool DeletableLocked(Files& f, const fs::path& path) {
+  if (SharingAllows(f, path, kDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) return true;
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return false;
+}
+
+BOOL DeleteExisting(LPCSTR path) {
+  auto located = ExistingFile(path);
+  if (!located) return FALSE;
   Files& f = files();
   std::lock_guard<std::mutex> lock(f.mutex);
-  if (!SharingAllows(f, *located, kDeleteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return FALSE;
-  }
-  if (!fs::remove(*located, ec)) {
+  if (!DeletableLocked(f, *located)) return FALSE;
+  std::error_code ec;
+  if (IsReadOnly(*located) || !fs::remove(*located, ec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   return TRUE;
 }
 
-BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  STANDIN_ENTER("MoveFileExW", FALSE);
-  if (lpExistingFileName == nullptr || lpNewFileName == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+}  // namespace
+
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+  STANDIN_ENTER("DeleteFileW", FALSE);
+  return DeleteExisting(lpFileName ? standin::WideToAnsi(lpFileName).c_str() : nullptr);
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+  STANDIN_ENTER("DeleteFileA", FALSE);
+  return DeleteExisting(lpFileName);
+}
+
+// Files only, on the mapped drive. An existing target is replaced only with
+// MOVEFILE_REPLACE_EXISTING, and not while a handle holds it.
+static BOOL MoveExisting(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  auto from = ExistingFile(lpExistingFileName);
+  if (!from) return FALSE;
   DWORD error = 0;
-  auto from = Locate(standin::WideToAnsi(lpExistingFileName).c_str(), &error);
-  auto to = from ? Locate(standin::WideToAnsi(lpNewFileName).c_str(), &error) : std::nullopt;
-  std::error_code ec;
+  auto to = lpNewFileName ? Locate(lpNewFileName, &error) : std::nullopt;
   if (!to) {
-    SetLastError(error);
-    return FALSE;
-  }
-  if (!fs::exists(*from, ec)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(lpNewFileName ? error : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   Files& f = files();
   std::lock_guard<std::mutex> lock(f.mutex);
-  const DWORD everyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  if (!SharingAllows(f, *from, kDeleteAccess, everyShare) ||
-      (fs::exists(*to, ec) && !SharingAllows(f, *to, kDeleteAccess, everyShare))) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return FALSE;
-  }
-  if (fs::exists(*to, ec) && !(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return FALSE;
+  if (!DeletableLocked(f, *from)) return FALSE;
+  std::error_code ec;
+  if (fs::exists(*to, ec)) {
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (fs::is_directory(*to, ec) || IsOpen(f, *to)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
   }
   fs::rename(*from, *to, ec);
   if (ec) {
@@ -349,6 +355,18 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  STANDIN_ENTER("MoveFileExA", FALSE);
+  return MoveExisting(lpExistingFileName, lpNewFileName, dwFlags);
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  STANDIN_ENTER("MoveFileExW", FALSE);
+  const std::string from = lpExistingFileName ? standin::WideToAnsi(lpExistingFileName) : std::string();
+  const std::string to = lpNewFileName ? standin::WideToAnsi(lpNewFileName) : std::string();
+  return MoveExisting(lpExistingFileName ? from.c_str() : nullptr, lpNewFileName ? to.c_str() : nullptr, dwFlags);
 }
 
 // The open file behind `handle` when it was opened with `access`; else
@@ -489,6 +507,18 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
 }
 
 namespace standin {
+
+bool files_internal::HasInvalidNameCharacters(const std::string& ansiPath) {
+  for (size_t i = 2; i < ansiPath.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(ansiPath[i]);
+    if (standin::IsAnsiLeadByte(c)) {
+      ++i;
+    } else if (c < 32 || std::strchr("<>:\"|?*", c) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool files_internal::SharingAllows(const std::filesystem::path& path, DWORD access, DWORD share) {
   Files& f = files();

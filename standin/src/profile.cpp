@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "files_internal.h"
 #include "standin/control.h"
 #include "standin/profile.h"
 
@@ -146,12 +147,9 @@ std::optional<fs::path> Locate(LPCSTR fileName, DWORD* error) {
     *error = ERROR_PATH_NOT_FOUND;
     return std::nullopt;
   }
-  for (size_t i = 2; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c < 32 || std::strchr("<>:\"|?*", c) != nullptr) {
-      *error = ERROR_INVALID_NAME;
-      return std::nullopt;
-    }
+  if (standin::files_internal::HasInvalidNameCharacters(path)) {
+    *error = ERROR_INVALID_NAME;
+    return std::nullopt;
   }
   std::error_code ec;
   if (!fs::is_directory(mapped.parent_path(), ec)) {

@@ -2,6 +2,7 @@
 // queues, level-2 information, status, printer data and device modes. Names
 // cross in code page 936.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "standin/control.h"
@@ -234,6 +235,34 @@ BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR, DWORD Level, LPBYTE pPrinterEnum, 
     if (cbBuf < needed || (needed > 0 && pPrinterEnum == nullptr)) return Fail(ERROR_INSUFFICIENT_BUFFER);
     Pack(infos, pPrinterEnum);
     *pcReturned = static_cast<DWORD>(infos.size());
+    return TRUE;
+  });
+}
+
+// The records first, then their names, as Windows packs them.
+BOOL WINAPI EnumPrinterDriversA(LPSTR, LPSTR, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf, LPDWORD pcbNeeded,
+                                LPDWORD pcReturned) {
+  STANDIN_ENTER("EnumPrinterDriversA", FALSE);
+  if (pcbNeeded == nullptr || pcReturned == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
+  return WithModel([&](Model& m) -> BOOL {
+    std::vector<std::string> names;
+    size_t needed = 0;
+    for (const std::wstring& d : m.drivers) {
+      names.push_back(standin::WideToAnsi(d));
+      needed += sizeof(DRIVER_INFO_1A) + names.back().size() + 1;
+    }
+    *pcbNeeded = static_cast<DWORD>(needed);
+    *pcReturned = 0;
+    if (cbBuf < needed || (needed > 0 && pDriverInfo == nullptr)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    auto* records = reinterpret_cast<DRIVER_INFO_1A*>(pDriverInfo);
+    char* text = reinterpret_cast<char*>(records + names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      records[i].pName = text;
+      std::memcpy(text, names[i].c_str(), names[i].size() + 1);
+      text += names[i].size() + 1;
+    }
+    *pcReturned = static_cast<DWORD>(names.size());
     return TRUE;
   });
 }

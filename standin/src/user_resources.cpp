@@ -1,9 +1,16 @@
 // The process image's resources, read from the program's resource script:
-// ICON and MENU statements, with "#define NAME number" for symbolic ids.
-// Other statements (LANGUAGE, the manifest, ...) are skipped.
+// ICON, MENU and STRINGTABLE statements, with "#define NAME number" for
+// symbolic ids, each menu and string in the language of the LANGUAGE
+// statement before it. Other statements (the manifest, ...) are skipped.
+// Menus and strings are loaded in the user's display language as Windows
+// chooses it: that language, else one of the same primary language, else
+// English (United States), else the first the program has.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,14 +23,44 @@
 
 namespace {
 
+// Chinese (PRC), the display language of the machines the programs are
+// made for, unless STANDIN_UI_LANGUAGE names another (a number, e.g. 0x409).
+LANGID DefaultUiLanguage() {
+  const char* named = std::getenv("STANDIN_UI_LANGUAGE");
+  return named ? static_cast<LANGID>(std::strtoul(named, nullptr, 0)) : MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+}
+
+template <typename T>
+using Variants = std::map<LANGID, T>;
+
 struct Resources {
   std::mutex mutex;
-  std::map<UINT, std::vector<standin::MenuEntry>> menus;
+  std::map<UINT, Variants<std::vector<standin::MenuEntry>>> menus;
+  std::map<UINT, Variants<std::wstring>> strings;
   std::map<UINT, std::unique_ptr<int>> icons;  // the address is the shared icon handle
+  LANGID uiLanguage = DefaultUiLanguage();
 };
 Resources& resources() {
   static Resources* r = new Resources;
   return *r;
+}
+
+void ResetUiLanguage() {
+  Resources& r = resources();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.uiLanguage = DefaultUiLanguage();
+}
+const bool registered = standin::RegisterResetHook(&ResetUiLanguage);
+
+template <typename T>
+const T* Choose(const Variants<T>& variants, LANGID language) {
+  if (variants.empty()) return nullptr;
+  auto exact = variants.find(language);
+  if (exact != variants.end()) return &exact->second;
+  for (const auto& [id, value] : variants)
+    if (PRIMARYLANGID(id) == PRIMARYLANGID(language)) return &value;
+  auto english = variants.find(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  return english != variants.end() ? &english->second : &variants.begin()->second;
 }
 
 // Taken before any test can plan a failure of GetModuleHandleW.
@@ -115,8 +152,16 @@ class Parser {
 
   bool Parse(Resources& r) {
     while (pos_ < t_.size()) {
-      if (Is("LANGUAGE")) {
-        pos_ += 4;  // LANGUAGE primary , sub
+      if (Is("LANGUAGE")) {  // LANGUAGE primary , sub
+        UINT primary = 0, sub = 0;
+        if (pos_ + 3 >= t_.size() || !Number(t_[pos_ + 1].text, &primary) || !Number(t_[pos_ + 3].text, &sub))
+          return false;
+        language_ = MAKELANGID(primary, sub);
+        pos_ += 4;
+        continue;
+      }
+      if (Is("STRINGTABLE")) {
+        if (!SkipToBlock() || !StringBlock(r)) return false;
         continue;
       }
       UINT id = 0;
@@ -128,7 +173,7 @@ class Parser {
       } else if (type == "MENU" || type == "MENUEX") {
         std::vector<standin::MenuEntry> entries;
         if (!SkipToBlock() || !Block(&entries)) return false;
-        r.menus[id] = entries;
+        r.menus[id][language_] = entries;
       } else if (pos_ < t_.size() && t_[pos_].quoted) {
         ++pos_;  // a resource from a file
       } else if (!SkipToBlock() || !SkipBlock()) {
@@ -195,9 +240,25 @@ class Parser {
     return true;
   }
 
+  // At BEGIN: "id [,] text" lines up to END.
+  bool StringBlock(Resources& r) {
+    ++pos_;
+    while (pos_ < t_.size() && !IsEnd()) {
+      UINT id = 0;
+      if (!Number(t_[pos_++].text, &id)) return false;
+      if (Is(",")) ++pos_;
+      if (pos_ >= t_.size() || !t_[pos_].quoted) return false;
+      r.strings[id][language_] = FromUtf8(t_[pos_++].text);
+    }
+    if (pos_ >= t_.size()) return false;
+    ++pos_;
+    return true;
+  }
+
   std::vector<Token> t_;
   std::map<std::string, std::string> defines_;
   size_t pos_ = 0;
+  LANGID language_ = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
 };
 
 UINT ResourceId(LPCWSTR name) {
@@ -222,7 +283,14 @@ std::vector<MenuEntry> MenuResource(UINT id) {
   Resources& r = resources();
   std::lock_guard<std::mutex> lock(r.mutex);
   auto it = r.menus.find(id);
-  return it == r.menus.end() ? std::vector<MenuEntry>{} : it->second;
+  const auto* chosen = it == r.menus.end() ? nullptr : Choose(it->second, r.uiLanguage);
+  return chosen ? *chosen : std::vector<MenuEntry>{};
+}
+
+void SetUserInterfaceLanguage(LANGID language) {
+  Resources& r = resources();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.uiLanguage = language;
 }
 
 UINT IconResourceId(HICON icon) {
@@ -254,4 +322,33 @@ HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
     return nullptr;
   }
   return reinterpret_cast<HICON>(it->second.get());
+}
+
+// With cchBufferMax 0, lpBuffer receives the address of the text itself.
+int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
+  STANDIN_ENTER("LoadStringW", 0);
+  if (!standin::IsProcessImage(hInstance)) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return 0;
+  }
+  if (lpBuffer == nullptr || cchBufferMax < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Resources& r = resources();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.strings.find(uID);
+  const std::wstring* text = it == r.strings.end() ? nullptr : Choose(it->second, r.uiLanguage);
+  if (text == nullptr) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  if (cchBufferMax == 0) {
+    *reinterpret_cast<const wchar_t**>(lpBuffer) = text->c_str();
+    return static_cast<int>(text->size());
+  }
+  const size_t n = std::min(text->size(), static_cast<size_t>(cchBufferMax - 1));
+  std::wmemcpy(lpBuffer, text->data(), n);
+  lpBuffer[n] = L'\0';
+  return static_cast<int>(n);
 }

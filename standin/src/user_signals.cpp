@@ -1,6 +1,7 @@
 // SIGINT and SIGTERM become WM_CLOSE to the top-level windows, so a program
-// run from a terminal quits through its own window handling. The handler
-// only writes to a pipe; a watcher thread does the posting.
+// run from a terminal quits through its own window handling; SIGUSR1 becomes
+// the Restart Manager's request to close. The handler only writes to a
+// pipe; a watcher thread does the posting.
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +29,13 @@ void WatchSignals() {
   unsigned char byte = 0;
   while (read(signal_pipe[0], &byte, 1) == 1) {
     std::vector<HWND> windows = standin::TopLevelWindows();
+    if (byte == SIGUSR1) {
+      for (HWND w : windows) {
+        PostMessageW(w, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+        PostMessageW(w, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+      }
+      continue;
+    }
     if (windows.empty()) EndByDefault(byte);
     for (HWND w : windows) PostMessageW(w, WM_CLOSE, 0, 0);
   }
@@ -46,6 +54,7 @@ void CloseWindowsOnTerminationSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGUSR1, &action, nullptr);
 }
 
 }  // namespace standin

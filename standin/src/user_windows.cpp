@@ -212,6 +212,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
   }
   switch (Msg) {
     case WM_NCCREATE: return TRUE;
+    case WM_QUERYENDSESSION: return TRUE;  // the session may end
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
     default: return 0;
   }

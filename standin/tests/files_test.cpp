@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/win32.h"
 #include "standin/control.h"
@@ -40,6 +42,48 @@ TEST_F(FilesTest, CreateDirectoryReportsWindowsErrors) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_directory(standin::MapPath(std::string("C:\\ProgramData\\ORVI"))));
+}
+
+TEST_F(FilesTest, MoveAndDeleteFollowWindowsRules) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\D", nullptr));
+  auto write = [](const char* path, const char* text) {
+    std::ofstream(standin::MapPath(std::string(path)), std::ios::binary) << text;
+  };
+  auto read = [](const char* path) {
+    std::ifstream in(standin::MapPath(std::string(path)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  write("C:\\D\\a", "A");
+  write("C:\\D\\b", "B");
+  EXPECT_FALSE(MoveFileExA("C:\\D\\a", "C:\\D\\b", 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(MoveFileExA("C:\\D\\a", "C:\\D\\b", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(read("C:\\D\\b"), "A");
+  EXPECT_FALSE(MoveFileExA("C:\\D\\a", "C:\\D\\c", 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  HANDLE held = CreateFileA("C:\\D\\b", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(MoveFileExA("C:\\D\\b", "C:\\D\\c", 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileA("C:\\D\\b"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(held);
+  EXPECT_TRUE(DeleteFileA("C:\\D\\b"));
+  EXPECT_FALSE(DeleteFileA("C:\\D\\b"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// ANSI paths are code page 936: D5 5C is one character (誠), not a separator.
+TEST_F(FilesTest, AnsiPathsSplitOnlyAtWholeCharacters) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\D", nullptr));
+  HANDLE h = CreateFileA("C:\\D\\\xD5\x5C.ini", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_EQ(standin::MapPath(std::string("C:\\D\\\xD5\x5C.ini")).filename().string(), "\xD5\x5C.ini");
+  EXPECT_EQ(GetFileAttributesA("C:\\D\\\xD5\x5C.ini"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  // A trail byte 7C is no "|" either.
+  EXPECT_TRUE(CreateDirectoryA("C:\\D\\\x81\x7C", nullptr));
 }
 
 TEST_F(FilesTest, CreateAlwaysReplacesAndOpenExistingReads) {

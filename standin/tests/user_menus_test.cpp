@@ -2,6 +2,9 @@
 // notification area.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <string>
+
 #include "platform/win32.h"
 #include "standin/control.h"
 #include "standin/control_user.h"
@@ -37,6 +40,26 @@ END
 )rc";
 
 const bool loaded = standin::RegisterResourceScript(kDefines, kScript);
+
+// Strings in two languages, and one only in French.
+const char kStrings[] = R"rc(LANGUAGE 4, 2
+STRINGTABLE
+BEGIN
+    921 "中文"
+    922, "仅中文"
+END
+LANGUAGE 9, 1
+STRINGTABLE
+BEGIN
+    921 "English"
+END
+LANGUAGE 12, 1
+STRINGTABLE
+BEGIN
+    923 "Français"
+END
+)rc";
+const bool stringsLoaded = standin::RegisterResourceScript("", kStrings);
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
@@ -74,6 +97,38 @@ TEST_F(UserMenusTest, ScriptGivesTheMenuTree) {
   EXPECT_EQ(menu[0].popup[3].popup[0].id, 13u);
   EXPECT_EQ(menu[1].id, 14u);
   EXPECT_TRUE(standin::MenuResource(903).empty());
+}
+
+TEST_F(UserMenusTest, StringsInTheDisplayLanguageElseItsPrimaryElseEnglishElseAny) {
+  ASSERT_TRUE(stringsLoaded);
+  struct Case {
+    LANGID display;
+    UINT id;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), 921, L"中文"},
+      {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL), 921, L"中文"},
+      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 921, L"English"},
+      {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), 921, L"English"},
+      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 922, L"仅中文"},
+      {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), 923, L"Français"},
+  };
+  for (const Case& c : cases) {
+    standin::SetUserInterfaceLanguage(c.display);
+    wchar_t text[32] = {};
+    EXPECT_EQ(LoadStringW(image_, c.id, text, 32), static_cast<int>(std::wcslen(c.text))) << c.id;
+    EXPECT_STREQ(text, c.text) << c.display;
+  }
+  standin::SetUserInterfaceLanguage(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  wchar_t small[4] = {};
+  EXPECT_EQ(LoadStringW(image_, 921, small, 4), 3);
+  EXPECT_STREQ(small, L"Eng");
+  const wchar_t* whole = nullptr;
+  EXPECT_EQ(LoadStringW(image_, 921, reinterpret_cast<LPWSTR>(&whole), 0), 7);
+  EXPECT_EQ(std::wstring(whole, 7), L"English");
+  EXPECT_EQ(LoadStringW(image_, 929, small, 4), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
 TEST_F(UserMenusTest, LoadedMenuAndItsPopupsAreReleasedTogether) {

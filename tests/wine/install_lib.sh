@@ -65,6 +65,46 @@ end_scenario() {
   fi
 }
 
+# An X display of the check's own (Xvfb), for the package's dialog:
+# headless, Wine shows none. Started before the prefix, whose desktop
+# then lives on it; a display number another program holds is skipped.
+# The check stops it (its exit trap too).
+display_pid=""
+start_display() {
+  local n
+  for n in $(seq 90 130); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    display_pid=$!
+    for _ in $(seq 50); do
+      kill -0 "$display_pid" 2>/dev/null || break
+      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$display_pid" 2>/dev/null
+  done
+  display_pid=""
+  return 1
+}
+stop_display() {
+  [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null
+  display_pid=""
+  unset DISPLAY
+}
+# The id of the window titled TITLE once it shows (within SECONDS); empty if it does not.
+wait_for_window() {  # wait_for_window TITLE SECONDS
+  local i id
+  for ((i = 0; i < $2 * 2; i++)); do
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+
 # A package of another version, built the same way from the same programs.
 build_package() {  # build_package VERSION: prints the package's path
   local out=$WINEPREFIX/drive_c/orvi-test/ORVI-$1.msi
@@ -88,7 +128,7 @@ msiexec_as() {  # msiexec_as NAME ARGUMENTS
   wine cmd /c "C:\\orvi-test\\$name.bat" >/dev/null 2>&1
   local rc=$?
   # An interactive install may hand its last steps to a process of its own.
-  for _ in $(seq 60); do pgrep -f 'msiexec.exe' >/dev/null || break; sleep 0.5; done
+  for _ in $(seq 60); do [ "$(prefix_process_count 'msiexec\.exe')" -eq 0 ] && break; sleep 0.5; done
   return $rc
 }
 
@@ -110,9 +150,9 @@ installed_versions() {
 
 # The tray program as Wine runs it: a process named by its Windows path.
 tray_pattern='^[A-Z]:\\.*ORVIPrintService\.exe$'
-tray_running() { pgrep -f "$tray_pattern" >/dev/null; }
+tray_running() { [ "$(prefix_process_count "$tray_pattern")" -gt 0 ]; }
 tray_gone() { ! tray_running; }
-tray_path() { pgrep -af "$tray_pattern" | head -1 | cut -d' ' -f2-; }
+tray_path() { prefix_processes "$tray_pattern" | head -1 | cut -d' ' -f2-; }
 
 # Under Wine the print service's exclusive bind fails while connections
 # that an earlier server on the port closed itself linger in TIME_WAIT (up
@@ -159,5 +199,30 @@ block = bytearray(range(64))
 block[8:12] = bytes([1, 2, 3, 2])
 open(sys.argv[1], "wb").write(bytes(block))' "$1"
 }
+
+# A small label picture as a page sends it to PrintImage: a black frame.
+label_payload() {  # label_payload PNG_FILE: writes the picture, prints the request body
+  "$PY" -c '
+import sys
+from PIL import Image, ImageDraw
+img = Image.new("L", (96, 48), 255)
+ImageDraw.Draw(img).rectangle([8, 8, 87, 39], fill=0)
+img.save(sys.argv[1])' "$1"
+  echo "data:image/png;base64,$(base64 -w0 "$1")"
+}
+
+# Prints a label on $QUEUE as a page of ORIGIN would (none: a local
+# program); true when the answer is the service's success and cups-pdf
+# writes a new PDF within a minute.
+prints_label() {  # prints_label BODY [ORIGIN]
+  local before answer
+  before=$(pdfs_now)
+  answer=$(curl -s ${2:+-H "Origin: $2"} -H "Content-Type: text/plain" --data-binary "$1" \
+    "http://127.0.0.1:6780/ovapi/PrintImage?printName=$QUEUE")
+  grep -q '"statusCode":	"10001"' <<<"$answer" && [ -n "$(new_pdf "$before" 60)" ]
+}
+
+# True once the tray program of this prefix serves on 6780 (within $1 s).
+tray_serves() { wait_for_port 6780 "$1" && tray_running; }
 
 trap end_scenario EXIT

@@ -53,6 +53,21 @@ wineboot() { "$WINE_LOADER_PATH" wineboot "$@"; }
 
 wine_stop_all() { wineserver -k >/dev/null 2>&1 || true; }
 
+# The Windows programs of this prefix whose command line matches the
+# extended regular expression $1, one "PID COMMAND LINE" a line. Other
+# prefixes on the machine (other checks, other worktrees) run the same
+# programs: a Wine process carries its prefix in its environment, and runs
+# Wine's loader (which leaves out the shells that merely name the program).
+prefix_processes() {
+  local pid
+  for pid in $(pgrep -f -- "$1"); do
+    [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == */wine* ]] || continue
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | sed 's/ *$//')"
+  done
+}
+prefix_process_count() { prefix_processes "$1" | grep -c .; }
+
 # The wineserver of this prefix (0 when none runs). It holds the Unix side
 # of every socket, file and other waitable handle of the prefix's programs.
 wineserver_pid() {

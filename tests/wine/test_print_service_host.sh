@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ORVIPrintService.exe under Wine, headless: it serves the preflights, the
 # redirect and the error page on 127.0.0.1:6780 only, and carries its
-# resources (icon group 107 with three images, menu 109, manifest) in
-# Chinese (PRC).
+# resources (icon group 107 with three images, manifest, and menu 109 and
+# the tray's texts in Chinese (PRC) and English).
 source "$(dirname "$0")/lib.sh"
 trap wine_stop_all EXIT
 
@@ -12,8 +12,24 @@ exe=$WIN32_BUILD/print_service/ORVIPrintService.exe
 # Resources, read from the file without running it.
 resources=$(wrestool -l "$exe" 2>/dev/null)
 check "icon group 107 in language 2052" grep -q -- '--type=14 --name=107 --language=2052' <<<"$resources"
-check "menu 109 in language 2052" grep -q -- '--type=4 --name=109 --language=2052' <<<"$resources"
 check "manifest 1 in language 2052" grep -q -- '--type=24 --name=1 --language=2052' <<<"$resources"
+# Menu and texts in Chinese (PRC) and English (United States): Windows loads
+# those of the user's display language, English where there are none.
+for language in 2052 1033; do
+  check "menu 109 in language $language" grep -q -- "--type=4 --name=109 --language=$language" <<<"$resources"
+done
+check_eq "the tray's texts in Chinese, as they always were" \
+  "201=ORVI打印服务
+202=ORVI打印服务 - 正在 127.0.0.1:6780 上服务
+203=ORVI打印服务 - 端口 6780 被占用，正在重试
+204=端口 6780 已被其他程序占用。打印服务每 2 秒重试一次，端口空闲后即开始服务。" \
+  "$(/usr/bin/python3 "$(dirname "$0")/string_table.py" "$exe" 2052)"
+check_eq "and in English" \
+  "201=ORVI Print Service
+202=ORVI Print Service - serving on 127.0.0.1:6780
+203=ORVI Print Service - port 6780 is in use, retrying
+204=Port 6780 is in use by another program. The print service tries again every 2 seconds and serves as soon as the port is free." \
+  "$(/usr/bin/python3 "$(dirname "$0")/string_table.py" "$exe" 1033)"
 icons=$(grep -c -- '--type=3 ' <<<"$resources")
 check_eq "three icon images" 3 "$icons"
 tmp=$(mktemp -d)
@@ -26,12 +42,12 @@ wrestool -x --raw --type=24 --name=1 "$exe" -o "$tmp/manifest.xml" 2>/dev/null
 check "manifest asks for asInvoker without uiAccess" \
   grep -q 'requestedExecutionLevel level="asInvoker" uiAccess="false"' "$tmp/manifest.xml"
 check "manifest declares DPI awareness" grep -q '<dpiAware[^>]*>true</dpiAware>' "$tmp/manifest.xml"
-wrestool -x --raw --type=4 --name=109 "$exe" -o "$tmp/menu.bin" 2>/dev/null
-menu_text=$(/usr/bin/python3 -c '
-import sys
-d = open(sys.argv[1], "rb").read()
-print(d.decode("utf-16-le", "replace"))' "$tmp/menu.bin" | tr -d '\0')
-check "menu holds 文件(&F) and 退出(&X)" bash -c '[[ "$1" == *"文件(&F)"* && "$1" == *"退出(&X)"* ]]' _ "$menu_text"
+menu_text() {  # menu_text LANGUAGE: the menu's texts, decoded
+  wrestool -x --raw --type=4 --name=109 --language="$1" "$exe" 2>/dev/null |
+    /usr/bin/python3 -c 'import sys; print(sys.stdin.buffer.read().decode("utf-16-le", "replace"))' | tr -d '\0'
+}
+check "the Chinese menu holds 文件(&F) and 退出(&X)" bash -c '[[ "$1" == *"文件(&F)"* && "$1" == *"退出(&X)"* ]]' _ "$(menu_text 2052)"
+check "the English menu holds &File and E&xit" bash -c '[[ "$1" == *"&File"* && "$1" == *"E&xit"* ]]' _ "$(menu_text 1033)"
 
 # The running program.
 exe=$WIN_BUILD/print_service/ORVIPrintService.exe
@@ -75,7 +91,7 @@ check "no connection on [::1]:6780" bash -c '! (exec 3<>/dev/tcp/::1/6780) 2>/de
 # A second copy in the same session leaves at once with 0; the first serves on.
 timeout 30 "$WINE_LOADER_PATH" "$exe" >/dev/null 2>&1
 check_eq "a second copy exits with 0" 0 "$?"
-check_eq "one copy runs" 1 "$(pgrep -fc 'ORVIPrintService.exe')"
+check_eq "one copy runs in this prefix" 1 "$(prefix_process_count 'ORVIPrintService\.exe')"
 check_eq "the first copy still serves" $'HTTP/1.1 204 No Content\r\n'"$cors"$'Connection: close\r\nContent-Length: 0\r\n\r\n|' \
   "$(request OPTIONS /ovapi/PrintImage)"
 wine_stop_all

@@ -3,7 +3,9 @@
 and VerQueryValueW would give it: "Fixed=a.b.c.d" (FILEVERSION),
 "Translation=LLLL:CCCC", then "Name=Value" for each string of each table.
 
-Usage: version_info.py FILE.exe   (reads the resource with wrestool)
+Usage: version_info.py FILE.exe [LANGUAGE]   (reads the resource with wrestool;
+the programs carry one in 2052, Chinese (PRC), and one in 1033, English;
+without LANGUAGE, the first)
 """
 import struct
 import subprocess
@@ -33,7 +35,8 @@ def read_block(data, offset):
 
 
 def main():
-    raw = subprocess.run(["wrestool", "--raw", "-x", "--type=16", sys.argv[1]],
+    language = ["--language=" + sys.argv[2]] if len(sys.argv) > 2 else []
+    raw = subprocess.run(["wrestool", "--raw", "-x", "--type=16"] + language + [sys.argv[1]],
                          check=True, capture_output=True).stdout
     if not raw:
         sys.exit("no VERSIONINFO resource in " + sys.argv[1])

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,18 @@ struct DeviceNotification {
   DEV_BROADCAST_DEVICEINTERFACE_A filter;  // copy of dbcc_size bytes at most
 };
 std::vector<DeviceNotification> DeviceNotifications();
+
+// Services installed on the machine, as the service control manager's
+// configuration calls see them, and the failure actions set for each.
+void InstallService(const std::wstring& name);
+struct FailureActions {
+  DWORD resetPeriod = 0;  // seconds
+  std::wstring rebootMessage;
+  std::wstring command;
+  std::vector<SC_ACTION> actions;
+};
+// Nothing when the service is not installed or has none set.
+std::optional<FailureActions> ServiceFailureActions(const std::wstring& name);
 
 // Window station of the process and desktop of a thread ("" when none set).
 std::string ProcessWindowStation();

@@ -10,4 +10,6 @@ std::wstring AnsiToWide(const std::string& ansi);
 // Text to code page 936 bytes; characters the code page lacks become "?".
 // `usedDefault` (optional) reports whether that happened.
 std::string WideToAnsi(const std::wstring& wide, bool* usedDefault = nullptr);
+// The first byte of a double-byte character in code page 936 (0x81 to 0xFE).
+inline bool IsAnsiLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 }  // namespace standin

@@ -3,16 +3,19 @@
 // did on screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "standin/base.h"
+#include "standin/user.h"
 
 namespace standin {
 
 // Resources of the process image, from a resource script: "#define NAME
 // number" lines (for example an included header) and the .rc text, whose
-// ICON and MENU statements are read (UTF-8, numbers or defined names).
+// ICON, MENU, STRINGTABLE and LANGUAGE statements are read (UTF-8, numbers
+// or defined names).
 // Resources belong to the program, not the machine: Reset keeps them.
 bool RegisterResourceScript(const std::string& defines, const std::string& script);
 
@@ -21,8 +24,12 @@ struct MenuEntry {
   UINT id = 0;                     // command identifier; 0 for a pop-up
   std::vector<MenuEntry> popup;    // entries of a pop-up
 };
-// The menu resource `id` as registered; empty when there is none.
+// The menu resource `id` in the user's display language, as LoadMenuW
+// chooses it; empty when there is none.
 std::vector<MenuEntry> MenuResource(UINT id);
+// The user's display language, by which menus and strings are chosen.
+// Default (and after Reset): STANDIN_UI_LANGUAGE, else Chinese (PRC).
+void SetUserInterfaceLanguage(LANGID language);
 // The icon resource id behind an icon handle from LoadIconW; 0 if none.
 UINT IconResourceId(HICON icon);
 
@@ -102,9 +109,22 @@ std::vector<TrayIcon> TrayIcons();
 
 // The process's termination signals (SIGINT, SIGTERM) become WM_CLOSE to
 // every top-level window, as a session closing its windows; without a
-// window the signal ends the process as it would by default. Called by the
-// program entry on this machine. When STANDIN_SHELL_LOG names a file,
-// notification-area changes are appended to it, one line each.
+// window the signal ends the process as it would by default. SIGUSR1 is the
+// Restart Manager asking the program to close so that an installer can
+// replace its files: WM_QUERYENDSESSION, then WM_ENDSESSION with wParam
+// TRUE, both with lParam ENDSESSION_CLOSEAPP, to every top-level window (a
+// program that does not close then stays). Called by the program entry on
+// this machine. When STANDIN_SHELL_LOG names a file, notification-area
+// changes are appended to it, one line each.
 void CloseWindowsOnTerminationSignals();
+
+// What the program gave RegisterApplicationRestart; nothing when it did
+// not call it. When STANDIN_RESTART_LOG names a file, each registration is
+// also appended to it as "flags=<hex> commandLine=<text>".
+struct RestartRegistration {
+  std::wstring commandLine;  // "" for none
+  DWORD flags = 0;
+};
+std::optional<RestartRegistration> RegisteredRestart();
 
 }  // namespace standin
