@@ -278,19 +278,25 @@ def slow_section():
 
 def attacks_section():
     runs = {b: read_json(b + "-attacks.json", []) for b in BUILDS}
-    names = [r["attack"] for r in runs["native"] or runs["wine"]]
+    # Each build runs the attacks in the same order; a title may differ
+    # (the largest label a queue takes is not the same under Wine).
+    count = max(len(runs[b]) for b in BUILDS)
     for b in BUILDS:
         if not runs[b]:
             failures.append("attacks (%s): no results" % b)
         for r in runs[b]:
             if not r["ok"]:
                 failures.append("attacks (%s): %s" % (b, r["attack"]))
-    for name in names:
-        w("#### " + name)
+    for i in range(count):
+        by = {b: runs[b][i] if i < len(runs[b]) else None for b in BUILDS}
+        titles = []
+        for b in BUILDS:
+            if by[b] and by[b]["attack"] not in titles:
+                titles.append(by[b]["attack"])
+        w("#### " + "; under Wine, ".join(titles))
         w()
         w("| Figure | " + " | ".join(BUILD_TITLES[b] for b in BUILDS) + " |")
         w("|---|" + "---|" * len(BUILDS))
-        by = {b: next((r for r in runs[b] if r["attack"] == name), None) for b in BUILDS}
         rows = [
             ("A new client's GetPrinters meanwhile: answers / median / 99th percentile / worst",
              lambda r: "%d / %.3f / %.3f / %.3f s" % (r["latency"]["n"], r["latency"]["p50"], r["latency"]["p99"],
@@ -313,7 +319,7 @@ def attacks_section():
         hits = runs[b]
         worst = max((r["latency"]["p99"] for r in hits), default=None)
         goal("Attacks, %s: each of the %d attacks with 64 connections (or once) meets what it should; a new "
-             "client's GetPrinters meanwhile within 1 s (99th percentile)" % (BUILD_TITLES[b], len(names)),
+             "client's GetPrinters meanwhile within 1 s (99th percentile)" % (BUILD_TITLES[b], count),
              "%d of %d pass; worst 99th percentile %s" % (
                  sum(1 for r in hits if r["ok"]), len(hits), "%.3f s" % worst if worst is not None else "none"),
              bool(hits) and all(r["ok"] for r in hits))
