@@ -15,10 +15,10 @@ agree exactly, the same share for the reference turned upside down (what
 a label printed the wrong way round would score), the offset, and the ink
 of each.
 
-usage: compare_document.py SPEC.json
-SPEC: {"page": PNG, "rotation": 0|90|180|270, "printable": [w, h], "placed": [x, y, w, h],
-       "pdf": PDF, "pageNumber": n, "dpi": dots per inch of the content, "contentRotation": deg,
-       "cropMm": [x, y, w, h] on the page as a viewer shows it, "pageMm": [w, h]}"""
+usage: compare_document.py COMPARISON.json
+COMPARISON: {"page": PNG, "rotation": 0|90|180|270, "printable": [w, h], "placed": [x, y, w, h],
+            "pdf": PDF, "pageNumber": n, "dpi": dots per inch of the content, "contentRotation": deg,
+            "cropMm": [x, y, w, h] on the page as a viewer shows it, "pageMm": [w, h]}"""
 import json
 import subprocess
 import sys
@@ -27,7 +27,7 @@ import tempfile
 import numpy as np
 from PIL import Image
 
-spec = json.load(open(sys.argv[1]))
+comparison = json.load(open(sys.argv[1]))
 # PIL's turns are counterclockwise.
 CLOCKWISE = {0: None, 90: Image.Transpose.ROTATE_270, 180: Image.Transpose.ROTATE_180, 270: Image.Transpose.ROTATE_90}
 BACK = {0: None, 90: Image.Transpose.ROTATE_90, 180: Image.Transpose.ROTATE_180, 270: Image.Transpose.ROTATE_270}
@@ -44,21 +44,21 @@ def turn_box(box, width, height, degrees):
 
 
 with tempfile.TemporaryDirectory() as tmp:
-    n = str(spec["pageNumber"])
-    subprocess.run(["pdftoppm", "-f", n, "-l", n, "-r", str(spec["dpi"]), "-gray", "-png", "-singlefile",
-                    spec["pdf"], tmp + "/ref"], check=True)
-    reference = turn(Image.open(tmp + "/ref.png").convert("L"), CLOCKWISE, spec["contentRotation"])
+    n = str(comparison["pageNumber"])
+    subprocess.run(["pdftoppm", "-f", n, "-l", n, "-r", str(comparison["dpi"]), "-gray", "-png", "-singlefile",
+                    comparison["pdf"], tmp + "/ref"], check=True)
+    reference = turn(Image.open(tmp + "/ref.png").convert("L"), CLOCKWISE, comparison["contentRotation"])
 reference = np.asarray(reference) < 128
 
-pw, ph = spec["printable"]
-printed = Image.open(spec["page"]).convert("L")
-turned_size = (ph, pw) if spec["rotation"] in (90, 270) else (pw, ph)
-printed = turn(printed.crop((0, 0) + turned_size), BACK, spec["rotation"])
+pw, ph = comparison["printable"]
+printed = Image.open(comparison["page"]).convert("L")
+turned_size = (ph, pw) if comparison["rotation"] in (90, 270) else (pw, ph)
+printed = turn(printed.crop((0, 0) + turned_size), BACK, comparison["rotation"])
 printed = np.asarray(printed) < 128
 
-x, y, w, h = spec["placed"]
-k = spec["dpi"] / 25.4
-cx, cy, _, _ = turn_box(spec["cropMm"], spec["pageMm"][0], spec["pageMm"][1], spec["contentRotation"])
+x, y, w, h = comparison["placed"]
+k = comparison["dpi"] / 25.4
+cx, cy, _, _ = turn_box(comparison["cropMm"], comparison["pageMm"][0], comparison["pageMm"][1], comparison["contentRotation"])
 at = (x - cx * k, y - cy * k)  # where the reference's corner lands on the label
 # The part of the label both hold: placed, and printed.
 left, top, right, bottom = max(0, x), max(0, y), min(pw, x + w), min(ph, y + h)

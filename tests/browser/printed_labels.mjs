@@ -58,11 +58,11 @@ export function checkPrintedLabel(check, { what, pagePng, fixture, pageNumber, r
   const read = readCodes(pagePng, turned, codes);
   check(`${what}: every barcode scans with its content (${Object.keys(codes).join(", ")})`, read.missing.length === 0,
     `not read: ${read.missing.join(", ")}; found ${show(read.found)}`);
-  const spec = join(work, `${basename(pagePng, ".png")}-spec.json`);
-  writeFileSync(spec, JSON.stringify({ page: pagePng, rotation, printable: [printable.widthDots, printable.heightDots],
+  const comparison = join(work, `${basename(pagePng, ".png")}-comparison.json`);
+  writeFileSync(comparison, JSON.stringify({ page: pagePng, rotation, printable: [printable.widthDots, printable.heightDots],
     placed: [placement.x, placement.y, placement.widthDots, placement.heightDots],
     ...referenceOf(fixture, pageNumber, result, dpi) }));
-  const compared = python("compare_document.py", [spec]);
+  const compared = python("compare_document.py", [comparison]);
   // The same label upside down must score below the bar, or the bar would
   // not tell which way up the label reads.
   check(`${what}: reads the right way up, ${compared.agreement} of its dots as the PDF rendered directly ` +
